@@ -60,13 +60,11 @@ TEST(Authentication, NoCredentialsFailsAndLaterRequestsCarryEmptyBasic) {
   ScriptedServer server(Serve({Reply(kBasicChallenge, "denied"), Reply("200 OK", "ok")}));
   auto client = MakeClient();
   TMemoryStream stream;
-  try {
-    client->Get(UrlOf(server, "/v.txt"), stream);
-    FAIL();
-  } catch (const ENetHTTPProtocolException& e) {
-    EXPECT_EQ(e.ErrorCode(), 401);
-    EXPECT_EQ(e.ErrorMessage(), "denied");
-  }
+  const auto failure = test::FailureOf<ENetHTTPProtocolException>(
+      [&] { client->Get(UrlOf(server, "/v.txt"), stream); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->ErrorCode(), 401);
+  EXPECT_EQ(failure->ErrorMessage(), "denied");
   // Basic was chosen over the Digest line before it and stays attached.
   ASSERT_NE(client->Request().Authentication(), nullptr);
   EXPECT_STREQ(client->Request().Authentication()->ClassName(), "TNetBasicAuthentication");
@@ -90,12 +88,10 @@ TEST(Authentication, CredentialsInTheUrlWithoutInProcessRetryStillFail) {
   auto client = MakeClient();
   TMemoryStream stream;
   std::string url = "http://user:pass@127.0.0.1:" + std::to_string(server.Port()) + "/v.txt";
-  try {
-    client->Get(url, stream);
-    FAIL() << "a 401 passed as a success";
-  } catch (const ENetHTTPProtocolException& e) {
-    EXPECT_EQ(e.ErrorCode(), 401);
-  }
+  const auto failure =
+      test::FailureOf<ENetHTTPProtocolException>([&] { client->Get(url, stream); });
+  ASSERT_TRUE(failure.has_value()) << "a 401 passed as a success";
+  EXPECT_EQ(failure->ErrorCode(), 401);
   EXPECT_EQ(stream.Size(), 0);
   ASSERT_NE(client->Request().Authentication(), nullptr);
   client->Get(url, stream);
@@ -124,13 +120,12 @@ TEST(Authentication, SecondChallengeFails) {
     client->MaxAuthRetries = maxRetries;
     client->HTTPOptions |= hoInProcessAuth;
     TMemoryStream stream;
-    try {
+    const auto failure = test::FailureOf<ENetHTTPProtocolException>([&] {
       client->Get("http://user:pass@127.0.0.1:" + std::to_string(server.Port()) + "/v", stream);
-      FAIL();
-    } catch (const ENetHTTPProtocolException& e) {
-      EXPECT_EQ(e.ErrorCode(), 401);
-      EXPECT_EQ(e.ErrorMessage(), "again");
-    }
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->ErrorCode(), 401);
+    EXPECT_EQ(failure->ErrorMessage(), "again");
     EXPECT_EQ(stream.Size(), 0);
   }
 }
