@@ -1,5 +1,6 @@
 #include "http/net_http.h"
 
+#include "core/clock.h"
 #include "core/exception.h"
 #include "core/pem.h"
 #include "core/text.h"
@@ -103,7 +104,7 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
   request_.Method = method;
   request_.SourceStream = source;
 
-  TransferBounds().Start(SteadyMs(), TotalTimeout, MinimumRate, RateWindow);
+  TransferBounds().Start(NowMs(), TotalTimeout, MinimumRate, RateWindow);
   try {
     // A redirect moves on to its location; a retry with credentials asks for the same URL.
     for (std::string target = url;;) {
@@ -276,10 +277,9 @@ void TNetHTTP::OpenConnection() {
   // Configured trust that could not be loaded fails every request: never the system's store
   // in its place.
   if (!trustAnchorsError_.empty()) throw ENetCertificateError(trustAnchorsError_);
-  // A kept connection serves only the same host, port and kind of transport.
-  if ((!SameText(Host(), currentUri_.Host) || Port() != port ||
-       (handler && handler->TlsActive() != tls)) &&
-      Connected()) {
+  // A kept connection serves only the same host, port and kind of transport: the settings still
+  // say how it was opened.
+  if ((!SameText(Host(), currentUri_.Host) || Port() != port || UseTls() != tls) && Connected()) {
     DropConnection();
   }
   request_.ConnectionKind = tls ? ckTls : ckDirect;

@@ -87,15 +87,14 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
     response_.Location = location;
     // A redirect's body is of no use: it gets a short wait, and when it fails the connection is
     // dropped at the end instead.
-    TNetIOHandlerStack* handler = IOHandler();
-    const int saved = handler ? handler->ReadTimeout : 0;
-    if (handler) handler->ReadTimeout = kRedirectBodyTimeoutMs;
+    const int saved = ReadTimeout();
+    SetReadTimeout(kRedirectBodyTimeoutMs);
     try {
       DiscardBody(reader);
       responseComplete_ = true;
     } catch (const Exception&) {
     }
-    if (handler) handler->ReadTimeout = saved;
+    SetReadTimeout(saved);
     return result;
   }
 
