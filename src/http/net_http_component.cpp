@@ -84,11 +84,11 @@ void TNetHTTP::SetProperty(std::string_view name, const PropertyValue& value) {
   } else if (name == "ReadTimeout") {
     SetReadTimeout(AsInt32(value));
   } else if (name == "TotalTimeout") {
-    TotalTimeout = AsInt32(value);
+    DefaultOptions.TotalTimeout = AsInt32(value);
   } else if (name == "MinimumRate") {
-    MinimumRate = AsInt32(value);
+    DefaultOptions.MinimumRate = AsInt32(value);
   } else if (name == "RateWindow") {
-    RateWindow = AsInt32(value);
+    DefaultOptions.RateWindow = AsInt32(value);
   } else if (name == "ProxyParams.ProxyPort") {
     ProxyParams.ProxyPort = AsInt32(value);
   } else if (name == "ProxyParams.BasicAuthentication") {

@@ -7,16 +7,22 @@
 
 namespace orvex {
 
-TNetMemoryTransport::TNetMemoryTransport(std::string input, std::string& sent,
+TNetMemoryTransport::TNetMemoryTransport(std::vector<std::string> replies, std::string& sent,
                                          std::size_t sliceSize, bool staysOpen)
-    : input_(std::move(input)),
+    : replies_(std::move(replies)),
       sent_(sent),
       sliceSize_(std::clamp<std::size_t>(sliceSize, 1, std::size_t{1} << 30)),
-      staysOpen_(staysOpen) {}
+      staysOpen_(staysOpen) {
+  if (!replies_.empty()) input_ = replies_[replied_++];
+}
 
 int TNetMemoryTransport::Send(std::span<const std::uint8_t> bytes) {
   if (!open_) throw ENetClosedSocket(kTextClosedSocket);
   sent_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (Pending() == 0 && replied_ < replies_.size()) {
+    input_ = replies_[replied_++];
+    next_ = 0;
+  }
   return static_cast<int>(bytes.size());
 }
 

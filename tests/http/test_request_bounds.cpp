@@ -53,12 +53,13 @@ TEST(RequestBounds, TotalAndRateLimitsEndWhatThePerReadLimitDoesNot) {
     SCOPED_TRACE(c.name);
     ScriptedServer server(c.script);
     auto client = MakeClient();
-    client->TotalTimeout = c.totalMs;
-    client->MinimumRate = c.minBytes;
-    client->RateWindow = c.windowMs;
+    TNetHTTPRequestOptions options;
+    options.TotalTimeout = c.totalMs;
+    options.MinimumRate = c.minBytes;
+    options.RateWindow = c.windowMs;
     TMemoryStream stream;
     try {
-      client->Get(UrlOf(server, "/app.jar.tmp"), stream);
+      client->Get(UrlOf(server, "/app.jar.tmp"), stream, options);
       EXPECT_EQ(c.failure, nullptr);
       EXPECT_EQ(stream.Text(), std::string(3000, 'b'));
     } catch (const ENetTransferLimitExceeded& failure) {
@@ -72,15 +73,15 @@ TEST(RequestBounds, TotalAndRateLimitsEndWhatThePerReadLimitDoesNot) {
 
 TEST(RequestBounds, TheBoundsAreStoredSettingsOffByDefault) {
   TNetHTTP client(nullptr);
-  EXPECT_EQ(client.TotalTimeout, 0);
-  EXPECT_EQ(client.MinimumRate, 0);
-  EXPECT_EQ(client.RateWindow, 0);
+  EXPECT_EQ(client.DefaultOptions.TotalTimeout, 0);
+  EXPECT_EQ(client.DefaultOptions.MinimumRate, 0);
+  EXPECT_EQ(client.DefaultOptions.RateWindow, 0);
   client.SetProperty("TotalTimeout", PropertyValue(std::int64_t{60000}));
   client.SetProperty("MinimumRate", PropertyValue(std::int64_t{1024}));
   client.SetProperty("RateWindow", PropertyValue(std::int64_t{60000}));
-  EXPECT_EQ(client.TotalTimeout, 60000);
-  EXPECT_EQ(client.MinimumRate, 1024);
-  EXPECT_EQ(client.RateWindow, 60000);
+  EXPECT_EQ(client.DefaultOptions.TotalTimeout, 60000);
+  EXPECT_EQ(client.DefaultOptions.MinimumRate, 1024);
+  EXPECT_EQ(client.DefaultOptions.RateWindow, 60000);
 }
 
 TEST(RequestBounds, InterimRepliesAreCapped) {
