@@ -68,7 +68,7 @@ bool TNetHTTPResponse::HeadAllowsKeepAlive() const {
   return SameText(Trim(Connection), "KEEP-ALIVE") || SameText(Trim(ProxyConnection), "KEEP-ALIVE");
 }
 
-TNetHTTP::TNetHTTP(TComponent* owner) : TComponent(owner) {}
+TNetHTTP::TNetHTTP() = default;
 
 TNetHTTP::~TNetHTTP() {
   try {

@@ -13,7 +13,6 @@
 #include "http/uri.h"
 #include "net/byte_source.h"
 #include "net/tcp_client.h"
-#include "shell/component.h"
 
 namespace orvex {
 
@@ -63,13 +62,13 @@ struct TNetProxyConnectionInfo {
   std::unique_ptr<TNetAuthentication> Authentication;
 };
 
-// The HTTP/1.1 client component: GET of an URL into a stream over plain TCP or TLS (https://),
+// The HTTP/1.1 client: GET of an URL into a stream over plain TCP or TLS (https://),
 // with cookies and Basic authentication. Get returns only for a success (2xx without Location);
 // every other outcome raises, an error status as ENetHTTPProtocolException with the body as
 // ErrorMessage.
-class TNetHTTP : public TComponent, public TNetTCPClient {
+class TNetHTTP : public TNetTCPClient {
  public:
-  explicit TNetHTTP(TComponent* owner);
+  TNetHTTP();
   ~TNetHTTP() override;
 
   // A GET held to DefaultOptions.
@@ -78,14 +77,6 @@ class TNetHTTP : public TComponent, public TNetTCPClient {
   void PerformRequest(const std::string& method, const std::string& url, TStream* source,
                       TStream* stream, const std::vector<std::int16_t>& ignoredCodes,
                       const TNetHTTPRequestOptions& options = {});
-
-  // Stored settings: MaxAuthRetries, AllowCookies, HandleRedirects, RedirectMaximum,
-  // ProtocolVersion, HTTPOptions, MaxHeaderLines, ConnectTimeout, ReadTimeout, TotalTimeout,
-  // MinimumRate, RateWindow,
-  // ProxyParams.ProxyPort, ProxyParams.BasicAuthentication, Request.Accept, Request.UserAgent,
-  // Request.BasicAuthentication, Request.ContentLength, Request.ContentRangeStart,
-  // Request.ContentRangeEnd, Request.ContentRangeInstanceLength.
-  void SetProperty(std::string_view name, const PropertyValue& value) override;
 
   std::int32_t MaxAuthRetries = 3;
   bool AllowCookies = true;
@@ -198,8 +189,5 @@ class TNetHTTP : public TComponent, public TNetTCPClient {
   bool reusedConnection_ = false;
   std::string trustAnchorsError_;
 };
-
-// Registers "TNetHTTP" with the component class registry.
-void RegisterHttpClasses();
 
 }  // namespace orvex

@@ -18,7 +18,7 @@ namespace orvex::test {
 
 // A client as the updater configures it, with time limits that turn a hang into a failure.
 inline std::unique_ptr<TNetHTTP> MakeClient() {
-  auto client = std::make_unique<TNetHTTP>(nullptr);
+  auto client = std::make_unique<TNetHTTP>();
   client->MaxAuthRetries = 1;
   client->SetConnectTimeout(5000);
   client->SetReadTimeout(5000);

@@ -30,7 +30,7 @@ TEST(KeepAlive, TheHeadDecides) {
     for (TNetHTTPProtocolVersion version : {pv1_1, pv1_0}) {
       TNetMemorySource source(std::string("HTTP/1.1 200 OK\r\n") + c.headers +
                               "Content-Length: 1\r\n\r\nx");
-      TNetHTTP client(nullptr);
+      TNetHTTP client;
       client.ProtocolVersion = version;
       TMemoryStream stream;
       ReadReply(client, source, stream);

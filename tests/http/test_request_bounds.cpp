@@ -71,19 +71,6 @@ TEST(RequestBounds, TotalAndRateLimitsEndWhatThePerReadLimitDoesNot) {
   }
 }
 
-TEST(RequestBounds, TheBoundsAreStoredSettingsOffByDefault) {
-  TNetHTTP client(nullptr);
-  EXPECT_EQ(client.DefaultOptions.TotalTimeout, 0);
-  EXPECT_EQ(client.DefaultOptions.MinimumRate, 0);
-  EXPECT_EQ(client.DefaultOptions.RateWindow, 0);
-  client.SetProperty("TotalTimeout", PropertyValue(std::int64_t{60000}));
-  client.SetProperty("MinimumRate", PropertyValue(std::int64_t{1024}));
-  client.SetProperty("RateWindow", PropertyValue(std::int64_t{60000}));
-  EXPECT_EQ(client.DefaultOptions.TotalTimeout, 60000);
-  EXPECT_EQ(client.DefaultOptions.MinimumRate, 1024);
-  EXPECT_EQ(client.DefaultOptions.RateWindow, 60000);
-}
-
 TEST(RequestBounds, InterimRepliesAreCapped) {
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
   struct Case {
@@ -99,7 +86,7 @@ TEST(RequestBounds, InterimRepliesAreCapped) {
     std::string replies;
     for (int i = 0; i < c.interims; ++i) replies += interim;
     TNetMemorySource source(replies + Reply("200 OK", "jar"));
-    TNetHTTP client(nullptr);
+    TNetHTTP client;
     TMemoryStream stream;
     if (c.succeeds) {
       ReadReply(client, source, stream);

@@ -62,7 +62,7 @@ TEST(RequestHead, TargetHostAndPortFromTheUrl) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    TNetHTTP client(nullptr);
+    TNetHTTP client;
     client.Request().Method = "GET";
     client.ResolveTarget(c.url);
     EXPECT_EQ(client.Request().Target, c.target);
@@ -72,7 +72,7 @@ TEST(RequestHead, TargetHostAndPortFromTheUrl) {
 }
 
 TEST(RequestHead, LaterUrlsKeepHostAndPort) {
-  TNetHTTP client(nullptr);
+  TNetHTTP client;
   client.Request().Method = "GET";
   client.ResolveTarget("http://H:8080/d/a.txt");
   client.ResolveTarget("/e/b.txt");
