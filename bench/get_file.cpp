@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     } else {
       stream = std::make_unique<orvex::TFileStream>(target, orvex::TFileStream::Mode::Create);
     }
-    orvex::TNetHTTP client(nullptr);
+    orvex::TNetHTTP client;
     if (argc == 4) client.LoadTrustAnchors(argv[3]);
     client.Get(argv[1], *stream);
     std::printf("%lld\n", static_cast<long long>(stream->Size()));

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     } else {
       stream = std::make_unique<TMemoryStream>();
     }
-    TNetHTTP client(nullptr);
+    TNetHTTP client;
     auto start = std::chrono::steady_clock::now();
     client.Get("http://127.0.0.1:" + std::to_string(address.port) + "/big.jar.tmp", *stream);
     double seconds =

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr std::size_t kSliceSizes[] = {1, 2, 3, 7, 16, 64, 1024, 32768};
   orvex::TNetMemorySource source(std::string(reinterpret_cast<const char*>(data) + 1, size - 1),
                                  kSliceSizes[data[0] % 8]);
-  orvex::TNetHTTP http(nullptr);
+  orvex::TNetHTTP http;
   orvex::TMemoryStream body;
   try {
     http.ResolveTarget("http://127.0.0.1:8080/update/version.txt");

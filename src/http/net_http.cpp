@@ -1,5 +1,6 @@
 #include "http/net_http.h"
 
+#include "core/clock.h"
 #include "core/exception.h"
 #include "core/pem.h"
 #include "core/text.h"
@@ -7,6 +8,8 @@
 #include "http/response_reader.h"
 #include "net/buffer.h"
 #include "net/exceptions.h"
+#include "stream/capped_stream.h"
+#include "stream/filter_stream.h"
 #include "stream/stream.h"
 
 namespace orvex {
@@ -20,6 +23,23 @@ bool ValidPortText(const std::string& text) {
   if (first == std::string::npos || text.size() - first > 5) return false;
   return std::stoi(text.substr(first)) <= 65535;
 }
+
+// Tells the request's progress callback how much of the body was written, from where it began.
+class TBodyProgress : public TFilterStream {
+ public:
+  TBodyProgress(TStream& target, std::int64_t start,
+                const std::function<void(std::int64_t)>& report)
+      : TFilterStream(target), start_(start), report_(report) {}
+  std::size_t Write(const void* data, std::size_t count) override {
+    const std::size_t written = target_.Write(data, count);
+    report_(target_.Position() - start_);
+    return written;
+  }
+
+ private:
+  std::int64_t start_;
+  const std::function<void(std::int64_t)>& report_;
+};
 
 }  // namespace
 
@@ -48,7 +68,7 @@ bool TNetHTTPResponse::HeadAllowsKeepAlive() const {
   return SameText(Trim(Connection), "KEEP-ALIVE") || SameText(Trim(ProxyConnection), "KEEP-ALIVE");
 }
 
-TNetHTTP::TNetHTTP(TComponent* owner) : TComponent(owner) {}
+TNetHTTP::TNetHTTP() = default;
 
 TNetHTTP::~TNetHTTP() {
   try {
@@ -91,25 +111,43 @@ void TNetHTTP::SetCookieManager(TNetCookieManager* manager) {
 }
 
 void TNetHTTP::Get(const std::string& url, TStream& stream) {
-  PerformRequest("GET", url, nullptr, &stream, {});
+  Get(url, stream, DefaultOptions);
+}
+
+void TNetHTTP::Get(const std::string& url, TStream& stream, const TNetHTTPRequestOptions& options) {
+  PerformRequest("GET", url, nullptr, &stream, {}, options);
 }
 
 void TNetHTTP::PerformRequest(const std::string& method, const std::string& url, TStream* source,
-                              TStream* stream, const std::vector<std::int16_t>& ignoredCodes) {
+                              TStream* target, const std::vector<std::int16_t>& ignoredCodes,
+                              const TNetHTTPRequestOptions& options) {
   redirectCount_ = authRetries_ = authProxyRetries_ = 0;
   authSent_ = false;
   closeAfterExchange_ = false;
-  std::int64_t start = stream ? stream->Position() : 0;
+  std::int64_t start = target ? target->Position() : 0;
   request_.Method = method;
   request_.SourceStream = source;
 
-  TransferBounds().Start(SteadyMs(), TotalTimeout, MinimumRate, RateWindow);
+  // The body goes through the request's cap and progress report on its way to the caller.
+  std::unique_ptr<TCappedStream> capped;
+  std::unique_ptr<TBodyProgress> progress;
+  TStream* stream = target;
+  if (stream && options.MaxBodySize >= 0) {
+    capped = std::make_unique<TCappedStream>(*stream, start + options.MaxBodySize);
+    stream = capped.get();
+  }
+  if (stream && options.OnProgress) {
+    progress = std::make_unique<TBodyProgress>(*stream, start, options.OnProgress);
+    stream = progress.get();
+  }
+
+  TransferBounds().Start(NowMs(), options.TotalTimeout, options.MinimumRate, options.RateWindow);
   try {
     // A redirect moves on to its location; a retry with credentials asks for the same URL.
     for (std::string target = url;;) {
       ResolveTarget(target);
       SendAndAwaitReply();
-      TNetHTTPNextStep next = ReadResponse(IO(), stream, ignoredCodes);
+      TNetHTTPNextStep next = ReadResponse(IO(), stream, ignoredCodes, &options);
       if (next == nsFollowUrl) {
         if (stream) {
           stream->SetPosition(start);
@@ -157,7 +195,8 @@ void TNetHTTP::SendAndAwaitReply() {
 }
 
 TNetHTTPNextStep TNetHTTP::ReadResponse(TNetByteSource& source, TStream* body,
-                                        const std::vector<std::int16_t>& ignoredCodes) {
+                                        const std::vector<std::int16_t>& ignoredCodes,
+                                        const TNetHTTPRequestOptions* options) {
   responseComplete_ = false;
   TNetIOHandlerStack* handler = IOHandler();
   TNetHTTPReader reader(
@@ -165,7 +204,7 @@ TNetHTTPNextStep TNetHTTP::ReadResponse(TNetByteSource& source, TStream* body,
       handler ? handler->MaxLineLength : TNetIOHandlerStack::kDefaultMaxLineLength);
   response_.StatusLine = reader.ReadLine();
   ReadInterimAndFinalHeads(reader);
-  return ClassifyResponse(reader, body, ignoredCodes);
+  return ClassifyResponse(reader, body, ignoredCodes, options);
 }
 
 void TNetHTTP::ReadInterimAndFinalHeads(TNetHTTPReader& reader) {
@@ -276,10 +315,9 @@ void TNetHTTP::OpenConnection() {
   // Configured trust that could not be loaded fails every request: never the system's store
   // in its place.
   if (!trustAnchorsError_.empty()) throw ENetCertificateError(trustAnchorsError_);
-  // A kept connection serves only the same host, port and kind of transport.
-  if ((!SameText(Host(), currentUri_.Host) || Port() != port ||
-       (handler && handler->TlsActive() != tls)) &&
-      Connected()) {
+  // A kept connection serves only the same host, port and kind of transport: the settings still
+  // say how it was opened.
+  if ((!SameText(Host(), currentUri_.Host) || Port() != port || UseTls() != tls) && Connected()) {
     DropConnection();
   }
   request_.ConnectionKind = tls ? ckTls : ckDirect;

@@ -9,10 +9,10 @@
 
 #include "http/cookie_manager.h"
 #include "http/header_info.h"
+#include "http/request_options.h"
 #include "http/uri.h"
 #include "net/byte_source.h"
 #include "net/tcp_client.h"
-#include "shell/component.h"
 
 namespace orvex {
 
@@ -62,26 +62,21 @@ struct TNetProxyConnectionInfo {
   std::unique_ptr<TNetAuthentication> Authentication;
 };
 
-// The HTTP/1.1 client component: GET of an URL into a stream over plain TCP or TLS (https://),
+// The HTTP/1.1 client: GET of an URL into a stream over plain TCP or TLS (https://),
 // with cookies and Basic authentication. Get returns only for a success (2xx without Location);
 // every other outcome raises, an error status as ENetHTTPProtocolException with the body as
 // ErrorMessage.
-class TNetHTTP : public TComponent, public TNetTCPClient {
+class TNetHTTP : public TNetTCPClient {
  public:
-  explicit TNetHTTP(TComponent* owner);
+  TNetHTTP();
   ~TNetHTTP() override;
 
+  // A GET held to DefaultOptions.
   void Get(const std::string& url, TStream& stream);
+  void Get(const std::string& url, TStream& stream, const TNetHTTPRequestOptions& options);
   void PerformRequest(const std::string& method, const std::string& url, TStream* source,
-                      TStream* stream, const std::vector<std::int16_t>& ignoredCodes);
-
-  // Stored settings: MaxAuthRetries, AllowCookies, HandleRedirects, RedirectMaximum,
-  // ProtocolVersion, HTTPOptions, MaxHeaderLines, ConnectTimeout, ReadTimeout, TotalTimeout,
-  // MinimumRate, RateWindow,
-  // ProxyParams.ProxyPort, ProxyParams.BasicAuthentication, Request.Accept, Request.UserAgent,
-  // Request.BasicAuthentication, Request.ContentLength, Request.ContentRangeStart,
-  // Request.ContentRangeEnd, Request.ContentRangeInstanceLength.
-  void SetProperty(std::string_view name, const PropertyValue& value) override;
+                      TStream* stream, const std::vector<std::int16_t>& ignoredCodes,
+                      const TNetHTTPRequestOptions& options = {});
 
   std::int32_t MaxAuthRetries = 3;
   bool AllowCookies = true;
@@ -91,12 +86,9 @@ class TNetHTTP : public TComponent, public TNetTCPClient {
   TNetHTTPOptions HTTPOptions = hoForceEncodeParams;
   // More header lines than this in one response head fail the request.
   std::int32_t MaxHeaderLines = 255;
-  // The bounds of each request as a whole (0: off), beside the limits of each connect and read:
-  // the request fails when it lasts longer than TotalTimeout ms, connect and redirects included,
-  // or when fewer than MinimumRate bytes arrive in any RateWindow ms.
-  std::int32_t TotalTimeout = 0;
-  std::int32_t MinimumRate = 0;
-  std::int32_t RateWindow = 0;
+  // What a request made without options of its own is held to (the stored settings
+  // TotalTimeout, MinimumRate and RateWindow land here).
+  TNetHTTPRequestOptions DefaultOptions;
   // Interim "100" replies taken before a final one; one more fails the request.
   static constexpr int kMaxInterimReplies = 5;
   TNetProxyConnectionInfo ProxyParams;
@@ -143,8 +135,10 @@ class TNetHTTP : public TComponent, public TNetTCPClient {
   // replies, the head and its cookies, then the body into `body` (null: none wanted) or the
   // failure it makes. The result says whether to follow Response().Location or to send the
   // request again with credentials. Nothing here connects, sends or closes.
+  // `options` (null: none) says what the announced length must pass before a success's body.
   TNetHTTPNextStep ReadResponse(TNetByteSource& source, TStream* body,
-                                const std::vector<std::int16_t>& ignoredCodes);
+                                const std::vector<std::int16_t>& ignoredCodes,
+                                const TNetHTTPRequestOptions* options = nullptr);
   bool PrepareAuthorization();
   bool PrepareProxyAuthorization();
 
@@ -163,7 +157,8 @@ class TNetHTTP : public TComponent, public TNetTCPClient {
   void ReadResponseHeaders(TNetHTTPReader& reader);
   void StoreResponseCookies();
   TNetHTTPNextStep ClassifyResponse(TNetHTTPReader& reader, TStream* body,
-                                    const std::vector<std::int16_t>& ignoredCodes);
+                                    const std::vector<std::int16_t>& ignoredCodes,
+                                    const TNetHTTPRequestOptions* options);
   // The end of every exchange: keeps the connection only when it is clean and may be reused.
   void FinishConnection() noexcept;
   // Disconnects and forgets unread bytes.
@@ -194,8 +189,5 @@ class TNetHTTP : public TComponent, public TNetTCPClient {
   bool reusedConnection_ = false;
   std::string trustAnchorsError_;
 };
-
-// Registers "TNetHTTP" with the component class registry.
-void RegisterHttpClasses();
 
 }  // namespace orvex

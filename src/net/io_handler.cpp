@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 
+#include "core/clock.h"
 #include "net/connect_thread.h"
 #include "net/exceptions.h"
+#include "net/socket_transport.h"
+#include "net/tls_transport.h"
 
 namespace orvex {
 
@@ -19,19 +21,15 @@ bool SameHostName(const std::string& host, std::string_view name) {
          });
 }
 
-}  // namespace
+const TNetConnectionSettings kDefaultSettings;
 
-std::uint32_t Ticks() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
+}  // namespace
 
 std::uint32_t TickDiff(std::uint32_t oldTicks, std::uint32_t newTicks) {
   return newTicks >= oldTicks ? newTicks - oldTicks : 0xFFFFFFFFu - oldTicks + newTicks;
 }
 
-TNetIOHandlerStack::TNetIOHandlerStack() {
+TNetIOHandlerStack::TNetIOHandlerStack() : settings_(&kDefaultSettings) {
   // An input buffer exists from the start so that reads on a handler that never opened end in
   // "Connection Closed Gracefully." instead of waiting for bytes that cannot come.
   input_buffer_ = std::make_unique<TNetBuffer>();
@@ -39,6 +37,10 @@ TNetIOHandlerStack::TNetIOHandlerStack() {
 
 TNetIOHandlerStack::~TNetIOHandlerStack() {
   Close();
+}
+
+void TNetIOHandlerStack::UseSettings(const TNetConnectionSettings* settings) {
+  settings_ = settings ? settings : &kDefaultSettings;
 }
 
 void TNetIOHandlerStack::Open() {
@@ -54,36 +56,51 @@ void TNetIOHandlerStack::Open() {
   } else {
     binding_ = std::make_unique<TNetSocketHandle>();
   }
-  binding_->SetClientPortMin(BoundPortMin);
-  binding_->SetClientPortMax(BoundPortMax);
-  tls_.reset();
-  if (!Host.empty() && Port > 0) {
-    ConnectSocket();
-    if (UseTls) {
-      tls_ = std::make_unique<TNetTlsLayer>(Host, TrustAnchors);
-      tls_->Handshake(*binding_, EffectiveTimeout(-1), ConnectTimeout);
+  const TNetConnectionSettings& settings = *settings_;
+  binding_->SetClientPortMin(settings.BoundPortMin);
+  binding_->SetClientPortMax(settings.BoundPortMax);
+  transport_.reset();
+  if (!settings.Host.empty() && settings.Port > 0) {
+    std::unique_ptr<TNetTransport> bottom;
+    if (OpenBottom) {
+      bottom = OpenBottom();
+    } else {
+      ConnectSocket();
+      bottom = std::make_unique<TNetSocketTransport>(*binding_, Bounds);
     }
+    transport_ = AddFilters(std::move(bottom));
   }
 }
 
+std::unique_ptr<TNetTransport> TNetIOHandlerStack::AddFilters(
+    std::unique_ptr<TNetTransport> bottom) {
+  const TNetConnectionSettings& settings = *settings_;
+  if (!settings.UseTls) return bottom;
+  auto tls =
+      std::make_unique<TNetTlsTransport>(std::move(bottom), settings.Host, settings.TrustAnchors);
+  tls->Handshake(EffectiveTimeout(-1), settings.ConnectTimeout);
+  return tls;
+}
+
 void TNetIOHandlerStack::ConnectSocket() {
+  const TNetConnectionSettings& settings = *settings_;
   if (OnBeforeBind) OnBeforeBind(this);
-  binding_->SetIPVersion(IPVersion);
+  binding_->SetIPVersion(settings.IPVersion);
   binding_->AllocateSocket();
-  if (!BoundIP.empty()) binding_->SetIP(BoundIP);
-  binding_->SetPort(BoundPort);
-  binding_->SetClientPortMin(BoundPortMin);
-  binding_->SetClientPortMax(BoundPortMax);
+  if (!settings.BoundIP.empty()) binding_->SetIP(settings.BoundIP);
+  binding_->SetPort(settings.BoundPort);
+  binding_->SetClientPortMin(settings.BoundPortMin);
+  binding_->SetClientPortMax(settings.BoundPortMax);
   binding_->Bind();
   GStack->SetNoDelay(binding_->Handle(), !UseNagle);
   if (OnAfterBind) OnAfterBind(this);
 
   // The name lookup counts against the connect limit: a resolver that hangs ends like a peer
   // that never answers.
-  const std::int64_t started = SteadyMs();
+  const std::int64_t started = NowMs();
   int limit = ConnectLimit();
   std::string address = LookUp(limit, started);
-  binding_->SetPeer(address, Port, IPVersion);
+  binding_->SetPeer(address, settings.Port, settings.IPVersion);
   DoStatus(hsConnecting, address);
   if (limit == 0)
     binding_->Connect();
@@ -92,23 +109,26 @@ void TNetIOHandlerStack::ConnectSocket() {
 }
 
 int TNetIOHandlerStack::ConnectLimit() const {
-  std::int64_t left = Bounds ? Bounds->TimeLeft(SteadyMs()) : -1;
-  if (left < 0) return ConnectTimeout;
+  const int connectTimeout = settings_->ConnectTimeout;
+  std::int64_t left = Bounds ? Bounds->TimeLeft(NowMs()) : -1;
+  if (left < 0) return connectTimeout;
   left = std::max<std::int64_t>(1, left);
-  if (ConnectTimeout <= 0) return static_cast<int>(std::min<std::int64_t>(left, INT32_MAX));
-  return static_cast<int>(std::min<std::int64_t>(ConnectTimeout, left));
+  if (connectTimeout <= 0) return static_cast<int>(std::min<std::int64_t>(left, INT32_MAX));
+  return static_cast<int>(std::min<std::int64_t>(connectTimeout, left));
 }
 
 void TNetIOHandlerStack::RaiseConnectTimeout() {
   Close();
   if (Bounds) {
-    std::string broken = Bounds->Broken(SteadyMs());
+    std::string broken = Bounds->Broken(NowMs());
     if (!broken.empty()) throw ENetTransferLimitExceeded(broken);
   }
   throw ENetConnectTimeout(kTextConnectTimeout);
 }
 
 std::string TNetIOHandlerStack::LookUp(int& limit, std::int64_t started) {
+  const std::string& Host = settings_->Host;
+  const TNetIPVersion IPVersion = settings_->IPVersion;
   const bool v4 = IPVersion == Net_IPv4;
   if (v4 && TNetStack::IsIPv4Literal(Host)) return Host;
   if (!v4 && !TNetStack::CanonicalIPv6(Host).empty()) return Host;
@@ -126,7 +146,7 @@ std::string TNetIOHandlerStack::LookUp(int& limit, std::int64_t started) {
     found = lookup.Address();
     if (limit > 0) {
       // The connect gets what the lookup left of the limit.
-      std::int64_t left = limit - (SteadyMs() - started);
+      std::int64_t left = limit - (NowMs() - started);
       if (left <= 0) RaiseConnectTimeout();
       limit = static_cast<int>(left);
     }
@@ -152,20 +172,21 @@ void TNetIOHandlerStack::ConnectWithTimeout(int timeout) {
 }
 
 void TNetIOHandlerStack::Close() {
+  if (transport_) transport_->Close();
+  transport_.reset();
+  // A connect still in progress has no chain yet: closing its socket ends the wait.
   if (binding_) binding_->CloseSocket();
-  tls_.reset();
   opened_ = false;
 }
 
 bool TNetIOHandlerStack::Connected() {
   FillInputBuffer(false, 0, false);
   CheckClosed(false, false);
-  bool live = binding_ && binding_->HandleAllocated();
-  return (live && opened_ && !closed_gracefully_) || input_buffer_->Size() > 0;
+  return (Live() && opened_ && !closed_gracefully_) || input_buffer_->Size() > 0;
 }
 
 void TNetIOHandlerStack::CheckClosed(bool raiseIfClosed, bool ignoreBuffer) {
-  bool live = binding_ && binding_->HandleAllocated();
+  const bool live = Live();
   bool closed;
   if (closed_gracefully_) {
     if (live) {
@@ -182,27 +203,25 @@ void TNetIOHandlerStack::CheckClosed(bool raiseIfClosed, bool ignoreBuffer) {
 
 int TNetIOHandlerStack::EffectiveTimeout(int timeout) const {
   if (timeout != -1) return timeout;
-  return ReadTimeout <= 0 ? -2 : ReadTimeout;
+  const int readTimeout = settings_->ReadTimeout;
+  return readTimeout <= 0 ? -2 : readTimeout;
 }
 
 int TNetIOHandlerStack::FillInputBuffer(bool raiseIfClosed, int timeout, bool raiseOnTimeout) {
   timeout = EffectiveTimeout(timeout);
   CheckClosed(raiseIfClosed, false);
-  if (!binding_ || !binding_->HandleAllocated()) {
+  if (!Live()) {
     if (raiseIfClosed) throw ENetException(kTextNotConnected);
     return 0;
   }
-  if (tls_) return FillFromTls(raiseIfClosed, timeout, raiseOnTimeout);
-  if (!ReadableWithinBounds(timeout)) {
+  // A fresh block per receive: a non-empty input buffer copies it, an empty one adopts it.
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::max(1, RecvBufferSize)));
+  const int n = transport_->Receive(block, timeout);
+  if (n < 0) {
     if (raiseOnTimeout) throw ENetReadTimeout(kTextReadTimeout);
     return -1;
   }
-  if (!binding_->HandleAllocated()) throw ENetClosedSocket(kTextClosedSocket);
-  // A fresh block per receive: a non-empty input buffer copies it, an empty one adopts it.
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::max(1, RecvBufferSize)));
-  int n = binding_->Receive(block);
   if (n > 0) {
-    if (Bounds) Bounds->Received(SteadyMs(), n);
     block.resize(static_cast<std::size_t>(n));
     input_buffer_->Append(std::move(block));
   }
@@ -214,64 +233,6 @@ int TNetIOHandlerStack::FillInputBuffer(bool raiseIfClosed, int timeout, bool ra
 int TNetIOHandlerStack::Fill() {
   // A closed connection gives 0 instead of raising: the reader knows whether it needed more.
   return std::max(0, FillInputBuffer(false, -1, true));
-}
-
-bool TNetIOHandlerStack::ReadableWithinBounds(int timeout) {
-  // A poll (timeout 0) never fails on a bound: it only looks at what is there.
-  if (!Bounds || !Bounds->Active() || timeout == 0) return Readable(timeout);
-  const std::int64_t started = SteadyMs();
-  for (;;) {
-    const std::int64_t now = SteadyMs();
-    // Checked before each wait, so a peer that keeps sending fast is held to the total limit too.
-    std::string broken = Bounds->Broken(now);
-    if (!broken.empty()) throw ENetTransferLimitExceeded(broken);
-    std::int64_t wait = Bounds->WaitAllowance(now);
-    if (timeout > 0) {
-      const std::int64_t left = started + timeout - now;
-      if (left <= 0) return false;
-      wait = wait < 0 ? left : std::min(wait, left);
-    }
-    if (Readable(wait < 0 ? -2 : static_cast<int>(std::min<std::int64_t>(wait, INT32_MAX))))
-      return true;
-  }
-}
-
-// The TLS twin of the receive step: plaintext of records already received comes first, then
-// the socket is waited on and read until a whole record gives plaintext. Each wait is bounded by
-// the same limit; a peer's close_notify or TCP close ends the connection in order.
-int TNetIOHandlerStack::FillFromTls(bool raiseIfClosed, int timeout, bool raiseOnTimeout) {
-  // A fresh block per receive, adopted by an empty input buffer as on the plain path.
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::max(1, RecvBufferSize)));
-  for (;;) {
-    int n = tls_->Decrypt(block);
-    if (n > 0) {
-      block.resize(static_cast<std::size_t>(n));
-      input_buffer_->Append(std::move(block));
-      return n;
-    }
-    if (n == 0) {
-      if (!ReadableWithinBounds(timeout)) {
-        if (raiseOnTimeout) throw ENetReadTimeout(kTextReadTimeout);
-        return -1;
-      }
-      if (!binding_->HandleAllocated()) throw ENetClosedSocket(kTextClosedSocket);
-      const int received = tls_->Receive(*binding_);
-      if (received > 0) {
-        // The bounds count what arrives on the wire, as on the plain path.
-        if (Bounds) Bounds->Received(SteadyMs(), received);
-        continue;
-      }
-      tls_->CheckCleanClose();
-    }
-    closed_gracefully_ = true;
-    CheckClosed(raiseIfClosed, false);
-    return 0;
-  }
-}
-
-bool TNetIOHandlerStack::Readable(int timeout) {
-  if (!binding_) throw ENetConnClosedGracefully(kTextConnClosedGracefully);
-  return binding_->Readable(timeout);
 }
 
 }  // namespace orvex

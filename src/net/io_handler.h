@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,10 +11,11 @@
 #include "net/byte_source.h"
 #include "net/component.h"
 #include "net/connect_thread.h"
+#include "net/connection_settings.h"
 #include "net/ip_version.h"
 #include "net/socket_handle.h"
-#include "net/tls_layer.h"
 #include "net/transfer_bounds.h"
+#include "net/transport.h"
 
 namespace orvex {
 
@@ -21,9 +23,10 @@ class TStream;
 
 enum TNetMaxLineAction { maException, maSplit };
 
-// The plain TCP I/O handler: one socket, the input buffer of received bytes not yet consumed,
-// the optional write buffer, and the buffered reads and writes over them. As a byte source it
-// fills the input buffer from the socket (through TLS when that is on).
+// The I/O handler: the connection's chain of transports (the socket at the bottom, TLS on top
+// when the settings ask for it), the input buffer of received bytes not yet consumed, the
+// optional write buffer, and the buffered reads and writes over them. As a byte source it fills
+// the input buffer from the top of the chain.
 class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
  public:
   static constexpr int kDefaultMaxLineLength = 16384;
@@ -32,24 +35,15 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
   TNetIOHandlerStack();
   ~TNetIOHandlerStack() override;
 
-  // Connection settings (copied from the client by Connect).
-  std::string Host;
-  int Port = 0;
-  // 0: connect on the caller's thread; -1: on a thread without limit; > 0: with this limit (ms).
-  int ConnectTimeout = 0;
-  // Limit (ms) of a wait for incoming bytes; -1 and 0 mean without limit.
-  int ReadTimeout = -1;
-  TNetIPVersion IPVersion = Net_IPv4;
-  std::string BoundIP;
-  int BoundPort = 0;
-  int BoundPortMin = 0;
-  int BoundPortMax = 0;
+  // The connection's settings, kept by the client (which outlives the handler's use of them);
+  // a handler of its own has the defaults.
+  const TNetConnectionSettings& Settings() const { return *settings_; }
+  void UseSettings(const TNetConnectionSettings* settings);
   TNetNotifyEvent OnBeforeBind;
   TNetNotifyEvent OnAfterBind;
-  // TLS over the connection once TCP is connected: Host is the name sent and checked. The
-  // handshake's waits follow ReadTimeout and it ends within ConnectTimeout (when set).
-  bool UseTls = false;
-  TNetTrustAnchors TrustAnchors;
+  // Opens the bottom of the chain instead of connecting a socket (null: the socket). Tests put
+  // a connection in memory here; the filters the settings ask for still go on top.
+  std::function<std::unique_ptr<TNetTransport>()> OpenBottom;
 
   // The total and rate bounds of the exchange in progress, kept by the client (null: none). Every
   // wait for bytes and the connect (name lookup included) end when a bound is broken.
@@ -71,7 +65,6 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
   bool ClosedGracefully() const { return closed_gracefully_; }
   bool ReadLnSplit() const { return read_ln_split_; }
   bool ReadLnTimedOut() const { return read_ln_timed_out_; }
-  bool TlsActive() const { return tls_ != nullptr; }
 
   // Connection (open, close, receive step).
   void Open();
@@ -80,7 +73,6 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
   void CheckClosed(bool raiseIfClosed, bool ignoreBuffer);
   // One wait and one receive: bytes received, 0 when the peer closed, -1 when the wait ran out.
   int FillInputBuffer(bool raiseIfClosed, int timeout = -1, bool raiseOnTimeout = true);
-  bool Readable(int timeout);
   TNetBuffer& Input() override { return *input_buffer_; }
   // One wait of ReadTimeout within the exchange's bounds: bytes received, 0 once the peer closed.
   int Fill() override;
@@ -113,16 +105,15 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
   int ConnectLimit() const;
   [[noreturn]] void RaiseConnectTimeout();
   int EffectiveTimeout(int timeout) const;
-  // Readable, with a wait cut into pieces so the exchange's bounds are checked in between;
-  // raises ENetTransferLimitExceeded once a bound is broken.
-  bool ReadableWithinBounds(int timeout);
-  int FillFromTls(bool raiseIfClosed, int timeout, bool raiseOnTimeout);
-  void SendRaw(std::span<const std::uint8_t> bytes, bool countWork);
+  // The chain for a connection that is open at its bottom: the filters the settings ask for.
+  std::unique_ptr<TNetTransport> AddFilters(std::unique_ptr<TNetTransport> bottom);
+  bool Live() const { return transport_ && transport_->Open(); }
 
   std::unique_ptr<TNetSocketHandle> binding_;
   std::unique_ptr<TNetBuffer> input_buffer_;
   std::unique_ptr<TNetBuffer> write_buffer_;
-  std::unique_ptr<TNetTlsLayer> tls_;
+  std::unique_ptr<TNetTransport> transport_;
+  const TNetConnectionSettings* settings_;
   int write_buffer_threshold_ = 0;
   bool opened_ = false;
   bool closed_gracefully_ = false;
@@ -130,8 +121,7 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
   bool read_ln_timed_out_ = false;
 };
 
-// A millisecond counter and the wrap-aware difference of two readings.
-std::uint32_t Ticks();
+// The wrap-aware difference of two readings of a 32-bit millisecond counter.
 std::uint32_t TickDiff(std::uint32_t oldTicks, std::uint32_t newTicks);
 
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/clock.h"
 #include "net/exceptions.h"
 #include "net/io_handler.h"
 #include "stream/stream.h"
@@ -16,7 +17,7 @@ std::string TNetIOHandlerStack::ReadLn(std::string_view terminator, int timeout,
   const int term_length = static_cast<int>(terminator.size());
   int term_pos = -1;
   int scan_from = 0;
-  const std::uint32_t start = Ticks();
+  const std::int64_t start = NowMs();
   bool too_long = false;
   for (;;) {
     const int size = input_buffer_->Size();
@@ -37,8 +38,7 @@ std::string TNetIOHandlerStack::ReadLn(std::string_view terminator, int timeout,
     CheckClosed(true, true);
     int r = FillInputBuffer(true, timeout, false);
     read_ln_timed_out_ = r == -1;
-    if (!read_ln_timed_out_ && timeout >= 0 &&
-        TickDiff(start, Ticks()) >= static_cast<std::uint32_t>(timeout))
+    if (!read_ln_timed_out_ && timeout >= 0 && MillisecondsSince(start) >= timeout)
       read_ln_timed_out_ = true;
     if (read_ln_timed_out_) return {};
   }
@@ -64,7 +64,7 @@ void TNetIOHandlerStack::ReadBytes(std::vector<std::uint8_t>& bytes, int count, 
     }
     input_buffer_->ExtractBytes(bytes, count, append);
   } else if (count == -1) {
-    FillInputBuffer(false, ReadTimeout, false);
+    FillInputBuffer(false, Settings().ReadTimeout, false);
     CheckClosed(true, true);
     input_buffer_->ExtractBytes(bytes, -1, append);
   }

@@ -30,24 +30,15 @@ void TNetIOHandlerStack::WriteLn(std::string_view text) {
 
 void TNetIOHandlerStack::SendDirect(std::span<const std::uint8_t> bytes) {
   CheckClosed(true, true);
-  if (tls_) {
-    std::vector<std::uint8_t> records = tls_->Encrypt(bytes);
-    SendRaw(records, false);
-    DoWork(wmWrite, static_cast<std::int64_t>(bytes.size()));
-    return;
-  }
-  SendRaw(bytes, true);
-}
-
-void TNetIOHandlerStack::SendRaw(std::span<const std::uint8_t> bytes, bool countWork) {
+  if (!transport_) throw ENetClosedSocket(kTextClosedSocket);
   std::size_t offset = 0;
   do {
     std::size_t left = bytes.size() - offset;
     auto part = bytes.subspan(offset, std::min<std::size_t>(left, 0x40000000));
-    int n = binding_->Send(part);
+    int n = transport_->Send(part);
     closed_gracefully_ = n == 0;
     CheckClosed(true, false);
-    if (countWork) DoWork(wmWrite, n);
+    DoWork(wmWrite, n);
     offset += static_cast<std::size_t>(n);
   } while (offset < bytes.size());
 }

@@ -10,62 +10,9 @@ TNetTCPClient::~TNetTCPClient() {
   if (io_handler_) io_handler_->Close();
 }
 
-void TNetTCPClient::SetHost(const std::string& host) {
-  host_ = host;
-  if (io_handler_) io_handler_->Host = host;
-}
-
-void TNetTCPClient::SetPort(int port) {
-  port_ = port;
-  if (io_handler_) io_handler_->Port = port;
-}
-
-void TNetTCPClient::SetIPVersion(TNetIPVersion version) {
-  ip_version_ = version;
-  if (io_handler_) io_handler_->IPVersion = version;
-}
-
-void TNetTCPClient::SetConnectTimeout(int timeout) {
-  connect_timeout_ = timeout;
-  if (io_handler_) io_handler_->ConnectTimeout = timeout;
-}
-
-int TNetTCPClient::ReadTimeout() const {
-  return io_handler_ ? io_handler_->ReadTimeout : read_timeout_;
-}
-
-void TNetTCPClient::SetReadTimeout(int timeout) {
-  read_timeout_ = timeout;
-  if (io_handler_) io_handler_->ReadTimeout = timeout;
-}
-
-void TNetTCPClient::SetBoundIP(const std::string& ip) {
-  bound_ip_ = ip;
-  if (io_handler_) io_handler_->BoundIP = ip;
-}
-
-void TNetTCPClient::SetBoundPort(int port) {
-  bound_port_ = port;
-  if (io_handler_) io_handler_->BoundPort = port;
-}
-
 void TNetTCPClient::SetBoundPortRange(int min, int max) {
-  bound_port_min_ = min;
-  bound_port_max_ = max;
-  if (io_handler_) {
-    io_handler_->BoundPortMin = min;
-    io_handler_->BoundPortMax = max;
-  }
-}
-
-void TNetTCPClient::SetUseTls(bool on) {
-  use_tls_ = on;
-  if (io_handler_) io_handler_->UseTls = on;
-}
-
-void TNetTCPClient::SetTrustAnchors(TNetTrustAnchors anchors) {
-  trust_anchors_ = std::move(anchors);
-  if (io_handler_) io_handler_->TrustAnchors = trust_anchors_;
+  settings_.BoundPortMin = min;
+  settings_.BoundPortMax = max;
 }
 
 void TNetTCPClient::SetIOHandler(std::unique_ptr<TNetIOHandlerStack> handler) {
@@ -73,14 +20,15 @@ void TNetTCPClient::SetIOHandler(std::unique_ptr<TNetIOHandlerStack> handler) {
   managed_io_handler_ = false;
   if (io_handler_) {
     io_handler_->SetWorkTarget(this);
+    io_handler_->UseSettings(&settings_);
     io_handler_->Bounds = &bounds_;
   }
 }
 
 void TNetTCPClient::Connect() {
   if (Connected()) throw ENetAlreadyConnected(kTextAlreadyConnected);
-  if (host_.empty()) throw ENetHostRequired("");
-  if (port_ == 0) throw ENetPortRequired("");
+  if (settings_.Host.empty()) throw ENetHostRequired("");
+  if (settings_.Port == 0) throw ENetPortRequired("");
   try {
     if (!io_handler_) {
       io_handler_ = std::make_unique<TNetIOHandlerStack>();
@@ -89,22 +37,12 @@ void TNetTCPClient::Connect() {
       managed_io_handler_ = true;
     }
     TNetIOHandlerStack& handler = *io_handler_;
-    handler.Port = port_;
-    handler.Host = host_;
-    handler.ConnectTimeout = connect_timeout_;
-    handler.ReadTimeout = read_timeout_;
-    handler.BoundIP = bound_ip_;
-    handler.BoundPort = bound_port_;
-    handler.BoundPortMin = bound_port_min_;
-    handler.BoundPortMax = bound_port_max_;
-    handler.IPVersion = ip_version_;
-    handler.UseTls = use_tls_;
-    handler.TrustAnchors = trust_anchors_;
+    handler.UseSettings(&settings_);
     handler.OnBeforeBind = OnBeforeBind;
     handler.OnAfterBind = OnAfterBind;
     handler.Bounds = &bounds_;
     handler.Open();
-    DoStatus(hsConnected, host_);
+    DoStatus(hsConnected, settings_.Host);
     if (OnConnected) OnConnected(this);
   } catch (...) {
     if (io_handler_) io_handler_->Close();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/component.h"
+#include "net/connection_settings.h"
 #include "net/io_handler.h"
 #include "net/ip_version.h"
 
@@ -16,28 +17,29 @@ class TNetTCPClient : public TNetComponent {
   TNetTCPClient();
   ~TNetTCPClient() override;
 
-  const std::string& Host() const { return host_; }
-  void SetHost(const std::string& host);
-  int Port() const { return port_; }
-  void SetPort(int port);
-  TNetIPVersion IPVersion() const { return ip_version_; }
-  void SetIPVersion(TNetIPVersion version);
-  int ConnectTimeout() const { return connect_timeout_; }
-  void SetConnectTimeout(int timeout);
-  // The handler's value when a handler exists.
-  int ReadTimeout() const;
-  void SetReadTimeout(int timeout);
-  const std::string& BoundIP() const { return bound_ip_; }
-  void SetBoundIP(const std::string& ip);
-  int BoundPort() const { return bound_port_; }
-  void SetBoundPort(int port);
+  // The connection's settings, read by the handler when it connects and waits.
+  const TNetConnectionSettings& Settings() const { return settings_; }
+  const std::string& Host() const { return settings_.Host; }
+  void SetHost(const std::string& host) { settings_.Host = host; }
+  int Port() const { return settings_.Port; }
+  void SetPort(int port) { settings_.Port = port; }
+  TNetIPVersion IPVersion() const { return settings_.IPVersion; }
+  void SetIPVersion(TNetIPVersion version) { settings_.IPVersion = version; }
+  int ConnectTimeout() const { return settings_.ConnectTimeout; }
+  void SetConnectTimeout(int timeout) { settings_.ConnectTimeout = timeout; }
+  int ReadTimeout() const { return settings_.ReadTimeout; }
+  void SetReadTimeout(int timeout) { settings_.ReadTimeout = timeout; }
+  const std::string& BoundIP() const { return settings_.BoundIP; }
+  void SetBoundIP(const std::string& ip) { settings_.BoundIP = ip; }
+  int BoundPort() const { return settings_.BoundPort; }
+  void SetBoundPort(int port) { settings_.BoundPort = port; }
   void SetBoundPortRange(int min, int max);
   // TLS on the next connection: Host() is the name sent (SNI) and checked on the certificate.
-  bool UseTls() const { return use_tls_; }
-  void SetUseTls(bool on);
+  bool UseTls() const { return settings_.UseTls; }
+  void SetUseTls(bool on) { settings_.UseTls = on; }
   // DER certificates that are the only ones trusted for TLS; empty: the system's trust store.
-  const TNetTrustAnchors& TrustAnchors() const { return trust_anchors_; }
-  void SetTrustAnchors(TNetTrustAnchors anchors);
+  const TNetTrustAnchors& TrustAnchors() const { return settings_.TrustAnchors; }
+  void SetTrustAnchors(TNetTrustAnchors anchors) { settings_.TrustAnchors = std::move(anchors); }
 
   // The total and rate bounds of the exchange in progress, shared with the handler.
   TNetTransferBounds& TransferBounds() { return bounds_; }
@@ -63,18 +65,8 @@ class TNetTCPClient : public TNetComponent {
   virtual void DoOnDisconnected();
 
  private:
-  std::string host_;
-  int port_ = 0;
-  TNetIPVersion ip_version_ = Net_IPv4;
-  int connect_timeout_ = 0;
-  int read_timeout_ = -1;
-  std::string bound_ip_;
-  int bound_port_ = 0;
-  int bound_port_min_ = 0;
-  int bound_port_max_ = 0;
+  TNetConnectionSettings settings_;
   TNetTransferBounds bounds_;
-  bool use_tls_ = false;
-  TNetTrustAnchors trust_anchors_;
   std::unique_ptr<TNetIOHandlerStack> io_handler_;
   bool managed_io_handler_ = false;
 };

@@ -1,15 +1,8 @@
 #include "net/transfer_bounds.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace orvex {
-
-std::int64_t SteadyMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  // Shifted by one so that a reading is never 0, which stands for "no deadline".
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + 1;
-}
 
 void TNetTransferBounds::Start(std::int64_t now, std::int64_t totalMs, std::int64_t minBytes,
                                std::int64_t windowMs) {

@@ -8,7 +8,7 @@ namespace orvex {
 
 // The bounds of one exchange beyond the wait for each read: a total time limit, and a least rate
 // (so many bytes in every window of so many milliseconds). Pure bookkeeping over times the caller
-// passes in (milliseconds of a steady clock), so the rules are tested without waiting.
+// passes in (milliseconds of the launcher's clock, NowMs), so the rules are tested without waiting.
 class TNetTransferBounds {
  public:
   // Starts afresh at `now`; a zero (or negative) limit is off.
@@ -53,8 +53,5 @@ class TNetTransferBounds {
   std::int64_t granule_ = 1;
   std::array<Bucket, kBuckets> buckets_{};
 };
-
-// Milliseconds of the steady clock (never goes back; starts anywhere above zero).
-std::int64_t SteadyMs();
 
 }  // namespace orvex

@@ -55,35 +55,6 @@ std::int64_t AnnouncedLength(const TNetHeaderList& headers) {
   return std::stoll(text.substr(digits));
 }
 
-// Refuses, before the body starts, a jar whose announced length is over the limit or over the
-// free space of the data directory's disk. Installed on the client for one download only.
-class AnnouncedSizeCheck {
- public:
-  AnnouncedSizeCheck(TNetHTTP& client, std::int64_t limit, std::int64_t freeSpace)
-      : client_(client) {
-    client_.OnHeadersAvailable = [limit, freeSpace](TNetHTTP& sender, const TNetHeaderList& headers,
-                                                    bool&) {
-      if (sender.ResponseCode() / 100 != 2) return;
-      const std::int64_t length = AnnouncedLength(headers);
-      if (length > limit) {
-        throw Exception("The update of " + std::to_string(length) + " bytes is larger than " +
-                        std::to_string(limit) + " bytes");
-      }
-      if (freeSpace >= 0 && length > freeSpace) {
-        throw Exception("The update of " + std::to_string(length) +
-                        " bytes does not fit on the disk (" + std::to_string(freeSpace) +
-                        " bytes free)");
-      }
-    };
-  }
-  ~AnnouncedSizeCheck() { client_.OnHeadersAvailable = nullptr; }
-  AnnouncedSizeCheck(const AnnouncedSizeCheck&) = delete;
-  AnnouncedSizeCheck& operator=(const AnnouncedSizeCheck&) = delete;
-
- private:
-  TNetHTTP& client_;
-};
-
 // The body's size when the response announces it (Content-Length, not chunked); -1 otherwise.
 std::int64_t KnownBodySize(TNetHTTP& client) {
   const TNetHeaderList& headers = client.Response().RawHeaders;
@@ -109,10 +80,24 @@ TProgressStream::Report WaitWindowProgress(TNetHTTP& client, std::int64_t& writt
 
 }  // namespace
 
-void BoundDownload(TNetHTTP& client) {
-  client.TotalTimeout = 0;
-  client.MinimumRate = 1024;
-  client.RateWindow = 60000;
+TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpace) {
+  TNetHTTPRequestOptions options;
+  options.MinimumRate = 1024;
+  options.RateWindow = 60000;
+  // Refuses, before the body starts, a jar whose announced length is over the limit or over the
+  // free space of the data directory's disk.
+  options.CheckAnnouncedLength = [limit, freeSpace](std::int64_t length) {
+    if (length > limit) {
+      throw Exception("The update of " + std::to_string(length) + " bytes is larger than " +
+                      std::to_string(limit) + " bytes");
+    }
+    if (freeSpace >= 0 && length > freeSpace) {
+      throw Exception("The update of " + std::to_string(length) +
+                      " bytes does not fit on the disk (" + std::to_string(freeSpace) +
+                      " bytes free)");
+    }
+  };
+  return options;
 }
 
 void TFormUpdate::DownloadUpdate() {
@@ -161,11 +146,10 @@ void TFormUpdate::FetchJar(std::int64_t& written, std::string& status) {
       TDigestStream digest(file);
       TCappedStream capped(digest, DownloadLimit());
       TProgressStream counted(capped, WaitWindowProgress(*NetHTTPClient, written));
-      AnnouncedSizeCheck check(*NetHTTPClient, DownloadLimit(), platform::FreeDiskSpace(DataDir));
-      BoundDownload(*NetHTTPClient);
       // Fails on anything short of a whole body, so a cut transfer is never installed.
       try {
-        NetHTTPClient->Get(url, counted);
+        NetHTTPClient->Get(url, counted,
+                           DownloadOptions(DownloadLimit(), platform::FreeDiskSpace(DataDir)));
         status = ReplyStatus(*NetHTTPClient, nullptr);
       } catch (...) {
         status = ReplyStatus(*NetHTTPClient, std::current_exception());

@@ -15,7 +15,7 @@ std::int32_t TFormUpdate::AcceptManifest(const std::string& text) {
   if (!PublicKey.empty()) {
     const P256PublicKey key = LoadP256PublicKey(ExeDir() + PublicKey);
     TBoundedMemoryStream signature(kMaxSignatureSize);
-    NetHTTPClient->Get(Url + "version.txt.sig", signature);
+    NetHTTPClient->Get(Url + "version.txt.sig", signature, VersionCheckOptions());
     // Over the exact bytes served: nothing is read from the text before this.
     VerifyP256Signature(key, text, std::span(signature.Bytes()), "version.txt");
   }

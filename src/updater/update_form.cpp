@@ -7,6 +7,7 @@
 #include "settings/ini_file.h"
 #include "shell/command_line.h"
 #include "shell/forms.h"
+#include "updater/http_component.h"
 #include "updater/run_settings.h"
 
 namespace orvex {
@@ -31,7 +32,7 @@ bool MakeDirectoryPath(const std::string& path) {
 
 TFormUpdate::TFormUpdate(TComponent* owner) : TForm(owner) {
   LoadDescription("TFormUpdate");
-  NetHTTPClient = DescribedComponent<TNetHTTP>(*this, "NetHTTPClient");
+  NetHTTPClient = &DescribedComponent<THttpComponent>(*this, "NetHTTPClient")->Client();
   LoadSettings();
   ChooseDataDir();
   // The log lives beside the updates; lines written before this moment were kept for it.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "http/request_options.h"
 #include "shell/form.h"
 #include "updater/rollback_rule.h"
 
@@ -90,11 +91,12 @@ class TFormUpdate : public TForm {
   std::string FailedFile;  // DataDir + JarName + ".failed": where a rolled-back jar goes
 };
 
-// The bounds of the updater's two requests, set on its client before each: the version check
+// The bounds of the updater's requests, passed with each: the version check (and its signature)
 // ends within 60 s of its start whatever the server sends; the jar fails when fewer than 1 KiB
-// arrive in any 60 s (a slow link still finishes, a drip does not).
-void BoundVersionCheck(TNetHTTP& client);
-void BoundDownload(TNetHTTP& client);
+// arrive in any 60 s (a slow link still finishes, a drip does not), and is refused before its
+// body when it announces more than `limit` or than `freeSpace` (< 0: unknown) bytes.
+TNetHTTPRequestOptions VersionCheckOptions();
+TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpace);
 
 // The updater's form description: NetHTTPClient with its stored settings.
 void RegisterUpdaterResources();

@@ -8,9 +8,10 @@
 
 namespace orvex {
 
-void BoundVersionCheck(TNetHTTP& client) {
-  client.TotalTimeout = 60000;
-  client.MinimumRate = 0;
+TNetHTTPRequestOptions VersionCheckOptions() {
+  TNetHTTPRequestOptions options;
+  options.TotalTimeout = 60000;
+  return options;
 }
 
 void TFormUpdate::CheckForUpdate() {
@@ -40,8 +41,7 @@ void TFormUpdate::FetchRemoteVersion() {
   try {
     TBoundedMemoryStream buffer(kMaxVersionTextSize);
     try {
-      BoundVersionCheck(*NetHTTPClient);
-      NetHTTPClient->Get(Url + "version.txt", buffer);
+      NetHTTPClient->Get(Url + "version.txt", buffer, VersionCheckOptions());
       status = ReplyStatus(*NetHTTPClient, nullptr);
     } catch (...) {
       status = ReplyStatus(*NetHTTPClient, std::current_exception());

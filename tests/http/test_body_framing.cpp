@@ -57,7 +57,7 @@ TEST(BodyFraming, Cases) {
     for (std::size_t slice : kSlices) {
       SCOPED_TRACE(std::string(c.name) + ", slices of " + std::to_string(slice));
       TNetMemorySource source(c.response, slice);
-      TNetHTTP client(nullptr);
+      TNetHTTP client;
       TMemoryStream stream;
       bool failed = false;
       try {
@@ -76,7 +76,7 @@ TEST(BodyFraming, Cases) {
 TEST(BodyFraming, AnnouncedLengthDoesNotSizeTheStream) {
   // A peer announcing 2 GiB and sending four bytes costs four bytes.
   TNetMemorySource source("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nabcd");
-  TNetHTTP client(nullptr);
+  TNetHTTP client;
   TMemoryStream stream;
   EXPECT_THROW(ReadReply(client, source, stream), ENetConnClosedGracefully);
   EXPECT_EQ(stream.Size(), 4);
@@ -91,7 +91,7 @@ TEST(BodyFraming, ChunkedAndCountedBodiesEndExactlyAtTheNextResponse) {
   for (std::size_t slice : kSlices) {
     SCOPED_TRACE(slice);
     TNetMemorySource source(responses, slice);
-    TNetHTTP client(nullptr);
+    TNetHTTP client;
     TMemoryStream first, second, third;
     ReadReply(client, source, first);
     ReadReply(client, source, second);
@@ -105,7 +105,7 @@ TEST(BodyFraming, ChunkedAndCountedBodiesEndExactlyAtTheNextResponse) {
 
 TEST(BodyFraming, StreamEndsAtTheLastBodyByte) {
   TNetMemorySource source(Reply("200 OK", "new"));
-  TNetHTTP client(nullptr);
+  TNetHTTP client;
   TMemoryStream stream;
   stream.Write("old content", 11);
   stream.SetPosition(2);
@@ -115,7 +115,7 @@ TEST(BodyFraming, StreamEndsAtTheLastBodyByte) {
 
 TEST(BodyFraming, WritesIntoAFile) {
   TNetMemorySource source(Reply("200 OK", std::string(100000, 'j')), 4096);
-  TNetHTTP client(nullptr);
+  TNetHTTP client;
   std::string path = ::testing::TempDir() + "orvex_http_body.tmp";
   {
     TFileStream file(path, TFileStream::Mode::Create);

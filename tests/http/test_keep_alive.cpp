@@ -30,7 +30,7 @@ TEST(KeepAlive, TheHeadDecides) {
     for (TNetHTTPProtocolVersion version : {pv1_1, pv1_0}) {
       TNetMemorySource source(std::string("HTTP/1.1 200 OK\r\n") + c.headers +
                               "Content-Length: 1\r\n\r\nx");
-      TNetHTTP client(nullptr);
+      TNetHTTP client;
       client.ProtocolVersion = version;
       TMemoryStream stream;
       ReadReply(client, source, stream);
@@ -72,50 +72,41 @@ TEST(KeepAlive, KeptConnectionServesTheSecondRequest) {
   EXPECT_EQ(server.Accepted(), 1);
 }
 
-TEST(KeepAlive, ClosedConnectionIsReplaced) {
-  // Closed on request: the second call connects anew.
-  ScriptedServer server({ServerScript{ServerStep::ReadBlankLine(),
-                                      ServerStep::Send(Reply("200 OK\r\nConnection: close", "1")),
-                                      ServerStep::Close()},
-                         Serve({Reply("200 OK", "2")})});
-  auto client = MakeClient();
-  TMemoryStream first, second;
-  client->Get(UrlOf(server, "/a"), first);
-  client->Get(UrlOf(server, "/b"), second);
-  EXPECT_EQ(second.Text(), "2");
-  EXPECT_EQ(server.Accepted(), 2);
-}
-
-TEST(KeepAlive, CloseBeforeTheSecondRequestIsNoticed) {
-  // An HTTP/1.0 server that closes after a counted body, without saying so.
-  ScriptedServer server({ServerScript{ServerStep::ReadBlankLine(),
-                                      ServerStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n"
-                                                       "\r\n1"),
-                                      ServerStep::Close()},
-                         Serve({Reply("200 OK", "2")})});
-  auto client = MakeClient();
-  TMemoryStream first, second;
-  client->Get(UrlOf(server, "/a"), first);
-  ASSERT_TRUE(server.WaitDone(0));
-  // Give the close time to reach the client's socket.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  client->Get(UrlOf(server, "/b"), second);
-  EXPECT_EQ(second.Text(), "2");
-  EXPECT_EQ(server.Accepted(), 2);
-}
-
-TEST(KeepAlive, ResetWhileIdleLeadsToANewConnection) {
-  ScriptedServer server({ServerScript{ServerStep::ReadBlankLine(),
-                                      ServerStep::Send(Reply("200 OK", "1")), ServerStep::Reset()},
-                         Serve({Reply("200 OK", "2")})});
-  auto client = MakeClient();
-  TMemoryStream first, second;
-  client->Get(UrlOf(server, "/a"), first);
-  ASSERT_TRUE(server.WaitDone(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  client->Get(UrlOf(server, "/b"), second);
-  EXPECT_EQ(second.Text(), "2");
-  EXPECT_EQ(server.Accepted(), 2);
+TEST(KeepAlive, AConnectionTheServerEndedIsReplacedForTheNextRequest) {
+  struct Case {
+    const char* name;
+    ServerScript first;  // the first connection's script; the second serves "2"
+    bool idle;           // the end reaches the client while its connection is idle
+  } cases[] = {
+      // Closed on request: the second call connects anew.
+      {"closed on request",
+       {ServerStep::ReadBlankLine(), ServerStep::Send(Reply("200 OK\r\nConnection: close", "1")),
+        ServerStep::Close()},
+       false},
+      // An HTTP/1.0 server that closes after a counted body, without saying so.
+      {"closed unannounced after a counted body",
+       {ServerStep::ReadBlankLine(),
+        ServerStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n1"), ServerStep::Close()},
+       true},
+      {"reset while idle",
+       {ServerStep::ReadBlankLine(), ServerStep::Send(Reply("200 OK", "1")), ServerStep::Reset()},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server({c.first, Serve({Reply("200 OK", "2")})});
+    auto client = MakeClient();
+    TMemoryStream first, second;
+    client->Get(UrlOf(server, "/a"), first);
+    if (c.idle) {
+      ASSERT_TRUE(server.WaitDone(0));
+      // Give the close time to reach the client's socket.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    client->Get(UrlOf(server, "/b"), second);
+    EXPECT_EQ(second.Text(), "2");
+    EXPECT_EQ(server.Accepted(), 2);
+  }
 }
 
 TEST(KeepAlive, AKeptConnectionEndedUnansweredGetsTheRequestOnceMoreOnANewOne) {

@@ -53,12 +53,13 @@ TEST(RequestBounds, TotalAndRateLimitsEndWhatThePerReadLimitDoesNot) {
     SCOPED_TRACE(c.name);
     ScriptedServer server(c.script);
     auto client = MakeClient();
-    client->TotalTimeout = c.totalMs;
-    client->MinimumRate = c.minBytes;
-    client->RateWindow = c.windowMs;
+    TNetHTTPRequestOptions options;
+    options.TotalTimeout = c.totalMs;
+    options.MinimumRate = c.minBytes;
+    options.RateWindow = c.windowMs;
     TMemoryStream stream;
     try {
-      client->Get(UrlOf(server, "/app.jar.tmp"), stream);
+      client->Get(UrlOf(server, "/app.jar.tmp"), stream, options);
       EXPECT_EQ(c.failure, nullptr);
       EXPECT_EQ(stream.Text(), std::string(3000, 'b'));
     } catch (const ENetTransferLimitExceeded& failure) {
@@ -68,19 +69,6 @@ TEST(RequestBounds, TotalAndRateLimitsEndWhatThePerReadLimitDoesNot) {
     }
     server.Stop();
   }
-}
-
-TEST(RequestBounds, TheBoundsAreStoredSettingsOffByDefault) {
-  TNetHTTP client(nullptr);
-  EXPECT_EQ(client.TotalTimeout, 0);
-  EXPECT_EQ(client.MinimumRate, 0);
-  EXPECT_EQ(client.RateWindow, 0);
-  client.SetProperty("TotalTimeout", PropertyValue(std::int64_t{60000}));
-  client.SetProperty("MinimumRate", PropertyValue(std::int64_t{1024}));
-  client.SetProperty("RateWindow", PropertyValue(std::int64_t{60000}));
-  EXPECT_EQ(client.TotalTimeout, 60000);
-  EXPECT_EQ(client.MinimumRate, 1024);
-  EXPECT_EQ(client.RateWindow, 60000);
 }
 
 TEST(RequestBounds, InterimRepliesAreCapped) {
@@ -98,7 +86,7 @@ TEST(RequestBounds, InterimRepliesAreCapped) {
     std::string replies;
     for (int i = 0; i < c.interims; ++i) replies += interim;
     TNetMemorySource source(replies + Reply("200 OK", "jar"));
-    TNetHTTP client(nullptr);
+    TNetHTTP client;
     TMemoryStream stream;
     if (c.succeeds) {
       ReadReply(client, source, stream);

@@ -62,7 +62,7 @@ TEST(RequestHead, TargetHostAndPortFromTheUrl) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    TNetHTTP client(nullptr);
+    TNetHTTP client;
     client.Request().Method = "GET";
     client.ResolveTarget(c.url);
     EXPECT_EQ(client.Request().Target, c.target);
@@ -72,12 +72,66 @@ TEST(RequestHead, TargetHostAndPortFromTheUrl) {
 }
 
 TEST(RequestHead, LaterUrlsKeepHostAndPort) {
-  TNetHTTP client(nullptr);
+  TNetHTTP client;
   client.Request().Method = "GET";
   client.ResolveTarget("http://H:8080/d/a.txt");
   client.ResolveTarget("/e/b.txt");
   EXPECT_EQ(client.Request().Target, "/e/b.txt");
   EXPECT_EQ(client.Request().Host, "H:8080");
+}
+
+// What goes out for each request, recorded by a connection in memory.
+TEST(RequestHead, WhatTheClientSendsTable) {
+  const std::string challenge =
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"u\"\r\n"
+      "Content-Length: 0\r\n\r\n";
+  const std::string cookie = "HTTP/1.1 200 OK\r\nSet-Cookie: sid=abc\r\nContent-Length: 1\r\n\r\n1";
+  struct Case {
+    const char* name;
+    std::vector<std::string> urls;
+    std::vector<std::string> replies;
+    // The heads sent, in order, without their blank line.
+    std::vector<std::string> heads;
+  } cases[] = {
+      {"default port left out of Host",
+       {"http://H/d/version.txt"},
+       {Reply("200 OK", "7")},
+       {std::string("GET /d/version.txt HTTP/1.1\r\nHost: H\r\n") + kTail}},
+      {"another port kept in Host",
+       {"http://H:8080/x?y=1#top"},
+       {Reply("200 OK", "7")},
+       {std::string("GET /x?y=1 HTTP/1.1\r\nHost: H:8080\r\n") + kTail}},
+      {"an IPv6 literal keeps its brackets",
+       {"http://[::1]:8080/x"},
+       {Reply("200 OK", "7")},
+       {std::string("GET /x HTTP/1.1\r\nHost: [::1]:8080\r\n") + kTail}},
+      {"a cookie set by the first reply goes with the second request",
+       {"http://H/a", "http://H/b"},
+       {cookie, Reply("200 OK", "2")},
+       {std::string("GET /a HTTP/1.1\r\nHost: H\r\n") + kTail,
+        std::string("GET /b HTTP/1.1\r\nHost: H\r\n") + kTail + "Cookie: sid=abc\r\n"}},
+      {"credentials answer a 401 once",
+       {"http://user:pass@H/v.txt"},
+       {challenge, Reply("200 OK", "7")},
+       {std::string("GET /v.txt HTTP/1.1\r\nHost: H\r\n") + kTail,
+        std::string("GET /v.txt HTTP/1.1\r\nHost: H\r\n") + kTail +
+            "Authorization: Basic dXNlcjpwYXNz\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConnections connections;
+    connections.replies = {c.replies};
+    auto client = MemoryClient(connections);
+    client->HTTPOptions = hoInProcessAuth | hoForceEncodeParams;
+    for (const std::string& url : c.urls) {
+      TMemoryStream stream;
+      client->Get(url, stream);
+    }
+    ASSERT_EQ(connections.sent.size(), 1u);
+    std::string expected;
+    for (const std::string& head : c.heads) expected += head + "\r\n";
+    EXPECT_EQ(connections.sent[0], expected);
+  }
 }
 
 TEST(RequestHead, RefusedUrlsSendNothing) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/clock.h"
 #include "net/exceptions.h"
 #include "net/io_handler.h"
 #include "net/tcp_client.h"
@@ -70,7 +71,7 @@ TEST(ConnectLimitTest, NameLookupRunsInsideTheConnectLimit) {
       client.SetHost("update.example");
       client.SetPort(server.Port());
       client.SetConnectTimeout(c.connectTimeout);
-      client.TransferBounds().Start(SteadyMs(), c.totalMs, 0, 0);
+      client.TransferBounds().Start(NowMs(), c.totalMs, 0, 0);
       try {
         client.Connect();
         EXPECT_EQ(c.failure, nullptr);

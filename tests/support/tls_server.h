@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "net/tls_layer.h"
+#include "net/connection_settings.h"
 #include "support/update_scenario.h"
 
 namespace orvex::test {

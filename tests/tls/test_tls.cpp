@@ -29,7 +29,7 @@ std::string TestName() {
 }
 
 std::unique_ptr<TNetHTTP> TrustingClient(TNetTrustAnchors anchors = TestCaAnchors()) {
-  auto client = std::make_unique<TNetHTTP>(nullptr);
+  auto client = std::make_unique<TNetHTTP>();
   client->SetConnectTimeout(10000);
   client->SetReadTimeout(10000);
   client->SetTrustAnchors(std::move(anchors));

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/exception.h"
-#include "http/net_http.h"
 #include "shell/form_description.h"
+#include "updater/http_component.h"
 
 namespace orvex {
 namespace {
@@ -13,14 +13,15 @@ TEST(HttpComponent, RegisteredClassMakesAnOwnedClient) {
   RegisterHttpClasses();
   TComponent owner(nullptr);
   TComponent* made = FindComponentClass("TNetHTTP")(&owner);
-  auto* client = dynamic_cast<TNetHTTP*>(made);
-  ASSERT_NE(client, nullptr);
-  EXPECT_EQ(client->Owner(), &owner);
+  auto* component = dynamic_cast<THttpComponent*>(made);
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Owner(), &owner);
   EXPECT_EQ(owner.Components().size(), 1u);
 }
 
 TEST(HttpComponent, StoredSettingsOfTheUpdatersClient) {
-  TNetHTTP client(nullptr);
+  THttpComponent component(nullptr);
+  TNetHTTP& client = component.Client();
   EXPECT_EQ(client.MaxAuthRetries, 3);
   EXPECT_EQ(client.HTTPOptions, TNetHTTPOptions{hoForceEncodeParams});
   const StoredProperty stored[] = {
@@ -40,19 +41,34 @@ TEST(HttpComponent, StoredSettingsOfTheUpdatersClient) {
       {"ConnectTimeout", std::int64_t{15000}},
       {"ReadTimeout", std::int64_t{30000}},
   };
-  for (const StoredProperty& property : stored) client.SetProperty(property.name, property.value);
-  EXPECT_EQ(client.Name(), "NetHTTPClient");
+  for (const StoredProperty& property : stored)
+    component.SetProperty(property.name, property.value);
+  EXPECT_EQ(component.Name(), "NetHTTPClient");
   EXPECT_EQ(client.MaxAuthRetries, 1);
   EXPECT_EQ(client.HTTPOptions, TNetHTTPOptions{hoInProcessAuth | hoForceEncodeParams});
   EXPECT_EQ(client.ConnectTimeout(), 15000);
   EXPECT_EQ(client.ReadTimeout(), 30000);
   EXPECT_EQ(client.Request().ContentLength(), -1);
 
-  EXPECT_THROW(client.SetProperty("NoSuchSetting", true), EReadError);
-  EXPECT_THROW(client.SetProperty("HTTPOptions", std::string("[hoBogus]")), EReadError);
-  EXPECT_THROW(client.SetProperty("MaxAuthRetries", std::string("one")), EReadError);
-  client.SetProperty("ProtocolVersion", std::string("pv1_0"));
+  EXPECT_THROW(component.SetProperty("NoSuchSetting", true), EReadError);
+  EXPECT_THROW(component.SetProperty("HTTPOptions", std::string("[hoBogus]")), EReadError);
+  EXPECT_THROW(component.SetProperty("MaxAuthRetries", std::string("one")), EReadError);
+  component.SetProperty("ProtocolVersion", std::string("pv1_0"));
   EXPECT_EQ(client.ProtocolVersion, pv1_0);
+}
+
+TEST(HttpComponent, TheBoundsAreStoredSettingsOffByDefault) {
+  THttpComponent component(nullptr);
+  const TNetHTTP& client = component.Client();
+  EXPECT_EQ(client.DefaultOptions.TotalTimeout, 0);
+  EXPECT_EQ(client.DefaultOptions.MinimumRate, 0);
+  EXPECT_EQ(client.DefaultOptions.RateWindow, 0);
+  component.SetProperty("TotalTimeout", PropertyValue(std::int64_t{60000}));
+  component.SetProperty("MinimumRate", PropertyValue(std::int64_t{1024}));
+  component.SetProperty("RateWindow", PropertyValue(std::int64_t{60000}));
+  EXPECT_EQ(client.DefaultOptions.TotalTimeout, 60000);
+  EXPECT_EQ(client.DefaultOptions.MinimumRate, 1024);
+  EXPECT_EQ(client.DefaultOptions.RateWindow, 60000);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "net/tls_layer.h"
+#include "net/tls_transport.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/clock.h"
 #include "net/exceptions.h"
-#include "net/io_handler.h"
-#include "net/socket_handle.h"
 
 namespace orvex {
 
@@ -23,38 +22,31 @@ std::string RecordFailed(const std::string& host, const std::string& detail) {
   return "TLS record from " + host + " is not valid: " + detail;
 }
 
-void SendAll(TNetSocketHandle& socket, std::span<const std::uint8_t> bytes) {
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    int n = socket.Send(bytes, static_cast<int>(offset));
-    if (n <= 0) throw ENetConnClosedGracefully(kTextConnClosedGracefully);
-    offset += static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
-TNetTlsLayer::TNetTlsLayer(const std::string& host, const TNetTrustAnchors& anchors) : host_(host) {
+TNetTlsTransport::TNetTlsTransport(std::unique_ptr<TNetTransport> next, const std::string& host,
+                                   const TNetTrustAnchors& anchors)
+    : TNetFilterTransport(std::move(next)), host_(host) {
   std::string error;
   session_ = platform::CreateTlsClient(host, anchors, error);
   if (!session_) throw ENetTlsError("TLS session cannot be set up: " + error);
   cipher_.resize(kCipherCapacity);
 }
 
-TNetTlsLayer::~TNetTlsLayer() {
+TNetTlsTransport::~TNetTlsTransport() {
   platform::DestroyTlsSession(session_);
 }
 
-std::span<std::uint8_t> TNetTlsLayer::Pending() {
+std::span<std::uint8_t> TNetTlsTransport::Pending() {
   return std::span<std::uint8_t>(cipher_).subspan(begin_, end_ - begin_);
 }
 
-void TNetTlsLayer::Take(std::size_t count) {
+void TNetTlsTransport::Take(std::size_t count) {
   begin_ += std::min(count, end_ - begin_);
   if (begin_ == end_) begin_ = end_ = 0;
 }
 
-void TNetTlsLayer::Fail(const platform::TlsResult& result, bool handshake) const {
+void TNetTlsTransport::Fail(const platform::TlsResult& result, bool handshake) const {
   using platform::TlsStatus;
   const char* reason = nullptr;
   switch (result.status) {
@@ -81,8 +73,8 @@ void TNetTlsLayer::Fail(const platform::TlsResult& result, bool handshake) const
   throw ENetCertificateError(text);
 }
 
-void TNetTlsLayer::Handshake(TNetSocketHandle& socket, int waitMs, int totalMs) {
-  const std::uint32_t start = Ticks();
+void TNetTlsTransport::Handshake(int waitMs, int totalMs) {
+  const std::int64_t start = NowMs();
   std::vector<std::uint8_t> toSend;
   for (;;) {
     std::size_t consumed = 0;
@@ -93,31 +85,50 @@ void TNetTlsLayer::Handshake(TNetSocketHandle& socket, int waitMs, int totalMs) 
         result.status != platform::TlsStatus::kWantInput) {
       Fail(result, true);
     }
-    if (!toSend.empty()) SendAll(socket, toSend);
+    if (!toSend.empty()) SendAll(toSend);
     if (result.status == platform::TlsStatus::kOk) return;
 
     int wait = waitMs;
     if (totalMs > 0) {
-      std::uint32_t elapsed = TickDiff(start, Ticks());
-      if (elapsed >= static_cast<std::uint32_t>(totalMs)) {
-        throw ENetTlsError(HandshakeTimedOut(host_));
-      }
+      const std::int64_t elapsed = MillisecondsSince(start);
+      if (elapsed >= totalMs) throw ENetTlsError(HandshakeTimedOut(host_));
       int left = totalMs - static_cast<int>(elapsed);
       wait = wait < 0 ? left : std::min(wait, left);
     }
-    if (!socket.Readable(wait)) {
-      if (totalMs > 0 && TickDiff(start, Ticks()) >= static_cast<std::uint32_t>(totalMs)) {
+    const int received = ReceiveCipher(wait);
+    if (received < 0) {
+      if (totalMs > 0 && MillisecondsSince(start) >= totalMs) {
         throw ENetTlsError(HandshakeTimedOut(host_));
       }
       throw ENetReadTimeout(kTextReadTimeout);
     }
-    if (Receive(socket) == 0) {
-      throw ENetTlsError(HandshakeFailed(host_, kTextTlsPeerClosed));
+    if (received == 0) throw ENetTlsError(HandshakeFailed(host_, kTextTlsPeerClosed));
+  }
+}
+
+int TNetTlsTransport::Send(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> records;
+  platform::TlsResult result = platform::TlsEncrypt(session_, bytes, records);
+  if (result.status != platform::TlsStatus::kOk) Fail(result, false);
+  SendAll(records);
+  return static_cast<int>(bytes.size());
+}
+
+int TNetTlsTransport::Receive(std::span<std::uint8_t> into, int timeoutMs) {
+  for (;;) {
+    const int n = Decrypt(into);
+    if (n != 0) return std::max(n, 0);
+    const int received = ReceiveCipher(timeoutMs);
+    if (received < 0) return -1;
+    if (received == 0) {
+      // The peer closed TCP: with part of a record still unread that is a cut, not an end.
+      if (end_ > begin_) throw ENetTlsError(RecordFailed(host_, kTextTlsRecordCut));
+      return 0;
     }
   }
 }
 
-int TNetTlsLayer::Decrypt(std::span<std::uint8_t> plaintext) {
+int TNetTlsTransport::Decrypt(std::span<std::uint8_t> plaintext) {
   std::size_t consumed = 0;
   std::size_t produced = 0;
   platform::TlsResult result =
@@ -135,7 +146,7 @@ int TNetTlsLayer::Decrypt(std::span<std::uint8_t> plaintext) {
   }
 }
 
-int TNetTlsLayer::Receive(TNetSocketHandle& socket) {
+int TNetTlsTransport::ReceiveCipher(int timeoutMs) {
   // Keep room for a whole record behind what waits: move the waiting bytes (less than one
   // record, as the session takes every whole one) to the front when the room runs short.
   if (cipher_.size() - end_ < static_cast<std::size_t>(kMaxRecord) && begin_ > 0) {
@@ -147,20 +158,9 @@ int TNetTlsLayer::Receive(TNetSocketHandle& socket) {
     // A record longer than TLS allows was announced.
     throw ENetTlsError(RecordFailed(host_, kTextTlsRecordTooLong));
   }
-  int n = socket.Receive(std::span<std::uint8_t>(cipher_).subspan(end_));
+  const int n = Next().Receive(std::span<std::uint8_t>(cipher_).subspan(end_), timeoutMs);
   if (n > 0) end_ += static_cast<std::size_t>(n);
   return n;
-}
-
-void TNetTlsLayer::CheckCleanClose() const {
-  if (end_ > begin_) throw ENetTlsError(RecordFailed(host_, kTextTlsRecordCut));
-}
-
-std::vector<std::uint8_t> TNetTlsLayer::Encrypt(std::span<const std::uint8_t> plaintext) {
-  std::vector<std::uint8_t> records;
-  platform::TlsResult result = platform::TlsEncrypt(session_, plaintext, records);
-  if (result.status != platform::TlsStatus::kOk) Fail(result, false);
-  return records;
 }
 
 }  // namespace orvex

@@ -1,9 +1,9 @@
-// The client as a component of a form description: its stored settings and its class entry.
+#include "updater/http_component.h"
+
 #include <limits>
 
 #include "core/exception.h"
 #include "core/text.h"
-#include "http/net_http.h"
 #include "shell/form_description.h"
 
 namespace orvex {
@@ -64,49 +64,53 @@ TNetHTTPOptions AsOptions(const PropertyValue& value) {
 
 }  // namespace
 
-void TNetHTTP::SetProperty(std::string_view name, const PropertyValue& value) {
+THttpComponent::THttpComponent(TComponent* owner)
+    : TComponent(owner), client_(std::make_unique<TNetHTTP>()) {}
+
+void THttpComponent::SetProperty(std::string_view name, const PropertyValue& value) {
+  TNetHTTP& client = *client_;
   if (name == "MaxAuthRetries") {
-    MaxAuthRetries = AsInt32(value);
+    client.MaxAuthRetries = AsInt32(value);
   } else if (name == "AllowCookies") {
-    AllowCookies = PropertyAsBool(value);
+    client.AllowCookies = PropertyAsBool(value);
   } else if (name == "HandleRedirects") {
-    HandleRedirects = PropertyAsBool(value);
+    client.HandleRedirects = PropertyAsBool(value);
   } else if (name == "RedirectMaximum") {
-    RedirectMaximum = AsInt32(value);
+    client.RedirectMaximum = AsInt32(value);
   } else if (name == "ProtocolVersion") {
-    ProtocolVersion = AsProtocolVersion(value);
+    client.ProtocolVersion = AsProtocolVersion(value);
   } else if (name == "HTTPOptions") {
-    HTTPOptions = AsOptions(value);
+    client.HTTPOptions = AsOptions(value);
   } else if (name == "MaxHeaderLines") {
-    MaxHeaderLines = AsInt32(value);
+    client.MaxHeaderLines = AsInt32(value);
   } else if (name == "ConnectTimeout") {
-    SetConnectTimeout(AsInt32(value));
+    client.SetConnectTimeout(AsInt32(value));
   } else if (name == "ReadTimeout") {
-    SetReadTimeout(AsInt32(value));
+    client.SetReadTimeout(AsInt32(value));
   } else if (name == "TotalTimeout") {
-    TotalTimeout = AsInt32(value);
+    client.DefaultOptions.TotalTimeout = AsInt32(value);
   } else if (name == "MinimumRate") {
-    MinimumRate = AsInt32(value);
+    client.DefaultOptions.MinimumRate = AsInt32(value);
   } else if (name == "RateWindow") {
-    RateWindow = AsInt32(value);
+    client.DefaultOptions.RateWindow = AsInt32(value);
   } else if (name == "ProxyParams.ProxyPort") {
-    ProxyParams.ProxyPort = AsInt32(value);
+    client.ProxyParams.ProxyPort = AsInt32(value);
   } else if (name == "ProxyParams.BasicAuthentication") {
-    ProxyParams.BasicAuthentication = PropertyAsBool(value);
+    client.ProxyParams.BasicAuthentication = PropertyAsBool(value);
   } else if (name == "Request.Accept") {
-    request_.Accept = PropertyAsText(value);
+    client.Request().Accept = PropertyAsText(value);
   } else if (name == "Request.UserAgent") {
-    request_.UserAgent = PropertyAsText(value);
+    client.Request().UserAgent = PropertyAsText(value);
   } else if (name == "Request.BasicAuthentication") {
-    request_.BasicAuthentication = PropertyAsBool(value);
+    client.Request().BasicAuthentication = PropertyAsBool(value);
   } else if (name == "Request.ContentLength") {
-    request_.SetContentLength(PropertyAsInt(value));
+    client.Request().SetContentLength(PropertyAsInt(value));
   } else if (name == "Request.ContentRangeStart") {
-    request_.ContentRangeStart = PropertyAsInt(value);
+    client.Request().ContentRangeStart = PropertyAsInt(value);
   } else if (name == "Request.ContentRangeEnd") {
-    request_.ContentRangeEnd = PropertyAsInt(value);
+    client.Request().ContentRangeEnd = PropertyAsInt(value);
   } else if (name == "Request.ContentRangeInstanceLength") {
-    request_.ContentRangeInstanceLength = PropertyAsInt(value);
+    client.Request().ContentRangeInstanceLength = PropertyAsInt(value);
   } else {
     TComponent::SetProperty(name, value);
   }
@@ -114,7 +118,7 @@ void TNetHTTP::SetProperty(std::string_view name, const PropertyValue& value) {
 
 void RegisterHttpClasses() {
   RegisterComponentClass("TNetHTTP", [](TComponent* owner) -> TComponent* {
-    return new TNetHTTP(owner);  // owned by `owner` through the component model
+    return new THttpComponent(owner);  // owned by `owner` through the component model
   });
 }
 
