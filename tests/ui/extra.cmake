@@ -27,3 +27,6 @@ set_tests_properties(WaitWindowScreenshot.download PROPERTIES TIMEOUT 180 SKIP_R
 if(WIN32)
   set_tests_properties(WaitWindowScreenshot.download PROPERTIES RESOURCE_LOCK wine_x11)
 endif()
+
+# The wait window itself lives in the updater.
+set(ORVEX_TEST_USES updater)
