@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the configurations from nothing and runs the whole suite:
-# natively, under ASan+UBSan, the Windows build under Wine, and each fuzz target for 15 s.
-# Unattended and offline.
-# Usage: scripts/test.sh [native|asan|win|fuzz ...]   (default: all four)
+# natively, under ASan+UBSan, the Windows build under Wine, each fuzz target for 15 s, and every
+# benchmark mode once at a tiny size (bench: that they still run; no time is asserted).
+# Unattended and offline. Prints how long each kind's build and tests took.
+# Usage: scripts/test.sh [native|asan|win|fuzz|bench ...]   (default: all five)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-kinds=("$@"); [ ${#kinds[@]} -gt 0 ] || kinds=(native asan win fuzz)
+kinds=("$@"); [ ${#kinds[@]} -gt 0 ] || kinds=(native asan win fuzz bench)
 "$root/scripts/setup.sh"
 status=0
 passed=0
@@ -15,7 +16,9 @@ trap 'rm -f "$log"' EXIT
 for kind in "${kinds[@]}"; do
   start=$(date +%s)
   echo "=== $kind: build"
-  "$root/scripts/build.sh" "$kind"
+  # The bench kind builds its tools itself, into the native build.
+  [ "$kind" = bench ] || "$root/scripts/build.sh" "$kind"
+  built=$(date +%s)
   echo "=== $kind: test"
   if [ "$kind" = win ]; then
     source "$root/scripts/wine-env.sh"
@@ -27,6 +30,10 @@ for kind in "${kinds[@]}"; do
     "$root/scripts/fuzz.sh" 15 | tee "$log" || status=1
     passed=$((passed + $(grep -c ', clean$' "$log" || true)))
     failed=$((failed + $(grep -c ': FAILED' "$log" || true)))
+  elif [ "$kind" = bench ]; then
+    "$root/scripts/bench-smoke.sh" | tee "$log" || status=1
+    passed=$((passed + $(grep -c '^bench [a-z-]*: ok' "$log" || true)))
+    failed=$((failed + $(grep -c '^bench [a-z-]*: FAILED' "$log" || true)))
   else
     (cd "$root/build/$kind" && ctest --output-on-failure -j3 --timeout 300) | tee "$log" ||
       status=1
@@ -38,7 +45,8 @@ for kind in "${kinds[@]}"; do
       status=1
     fi
   fi
-  echo "=== $kind: $(( $(date +%s) - start )) s"
+  now=$(date +%s)
+  echo "=== $kind: $((now - start)) s (build $((built - start)) s, test $((now - built)) s)"
 done
 echo "tests: $passed passed, $failed failed"
 exit $status
