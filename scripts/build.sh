@@ -13,5 +13,9 @@ case $kind in
                 -DORVEX_FUZZ=ON -DORVEX_TESTS=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+targets=()
+# The fuzz kind runs only the fuzz targets: the launcher and the libraries they do not link are
+# not built.
+[ "$kind" = fuzz ] && targets=(--target fuzz_targets)
 cmake -S "$root" -B "$dir" -G Ninja -DORVEX_WERROR=ON "${args[@]}" "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
