@@ -3,6 +3,8 @@
 # natively, under ASan+UBSan, the Windows build under Wine, each fuzz target for 15 s, and every
 # benchmark mode once at a tiny size (bench: that they still run; no time is asserted).
 # Unattended and offline. Prints how long each kind's build and tests took.
+# The next kind's build runs at low priority while a kind's tests run (they mostly wait on timers
+# and child processes), so the builds take little of the suite's time on two cores.
 # Usage: scripts/test.sh [native|asan|win|fuzz|bench ...]   (default: all five)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,13 +14,44 @@ status=0
 passed=0
 failed=0
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-for kind in "${kinds[@]}"; do
+builds=$(mktemp -d)
+trap 'rm -rf "$log" "$builds"' EXIT
+# build_in_background KIND: starts KIND's build at low priority, logging to $builds/KIND.
+build_in_background() {
+  (
+    began=$(date +%s)
+    nice -n 19 "$root/scripts/build.sh" "$1" >"$builds/$1.log" 2>&1 && rc=0 || rc=$?
+    echo "$rc $(($(date +%s) - began))" >"$builds/$1.done"
+  ) &
+  echo $! >"$builds/$1.pid"
+}
+# await_build KIND: waits for KIND's background build; shows its log and stops when it failed.
+await_build() {
+  wait "$(cat "$builds/$1.pid")" || true
+  read -r rc took <"$builds/$1.done"
+  echo "=== $1: build took $took s, beside the tests before it"
+  if [ "$rc" -ne 0 ]; then
+    cat "$builds/$1.log"
+    echo "=== $1: build FAILED"
+    exit 1
+  fi
+}
+# The bench kind builds its tools into the native build itself, so it is never built ahead.
+pipelined() { [ "$1" != bench ]; }
+for i in "${!kinds[@]}"; do
+  kind=${kinds[$i]}
+  next=${kinds[$((i + 1))]:-}
   start=$(date +%s)
   echo "=== $kind: build"
-  # The bench kind builds its tools itself, into the native build.
-  [ "$kind" = bench ] || "$root/scripts/build.sh" "$kind"
+  if [ -f "$builds/$kind.pid" ]; then
+    await_build "$kind"
+  elif pipelined "$kind"; then
+    "$root/scripts/build.sh" "$kind"
+  fi
   built=$(date +%s)
+  if [ -n "$next" ] && pipelined "$next" && [ "$next" != "$kind" ]; then
+    build_in_background "$next"
+  fi
   echo "=== $kind: test"
   if [ "$kind" = win ]; then
     source "$root/scripts/wine-env.sh"
