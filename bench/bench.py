@@ -25,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NATIVE = os.path.join(ROOT, "build", "native")
@@ -70,6 +71,21 @@ class Nginx:
             with open(path, "wb") as out:
                 for _ in range(mib):
                     out.write(os.urandom(1 << 20))
+        return path
+
+    def put_jar(self, name, mib):
+        """A real jar (a zip) of about `mib` MiB: one stored entry of random bytes per MiB, so it
+        neither compresses nor fails the launcher's check that an update is a whole archive."""
+        path = os.path.join(self.root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if os.path.exists(path) and zipfile.is_zipfile(path):
+            with zipfile.ZipFile(path) as jar:
+                if sum(entry.file_size for entry in jar.infolist()) == mib << 20:
+                    return path
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as jar:
+            jar.writestr("META-INF/MANIFEST.MF", "")
+            for i in range(mib):
+                jar.writestr("data/%05d.bin" % i, os.urandom(1 << 20))
         return path
 
     def put_text(self, name, text):
@@ -214,7 +230,7 @@ def update(mib, pairs, durable=False):
     os.makedirs(WORK, exist_ok=True)
     server = Nginx()
     server.put_text("upd/version.txt", "2\n")
-    source = server.put_random("upd/AppRunner.tmp", mib)
+    source = server.put_jar("upd/AppRunner.tmp", mib)
     install = Install("[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=1\nurl=%s\nversion=1\n"
                       % server.url("upd/"))
     tmp = os.path.join(WORK, "curl.tmp")
@@ -230,7 +246,7 @@ def update(mib, pairs, durable=False):
                     rss = status_kib(process.pid, "VmHWM")
                     end(process)
                     installed = os.path.join(install.data, ".AppRunner", "AppRunner.jar")
-                    if os.path.getsize(installed) != mib << 20:
+                    if os.path.getsize(installed) != os.path.getsize(source):
                         raise SystemExit("the launcher did not install the update")
                     pair[who] = ((started - t0) / 1e9 - START_TIMER_S, rss)
                 else:
@@ -275,7 +291,7 @@ def update_signed(mib, pairs):
                    check=True)
     subprocess.run(["openssl", "ec", "-in", key, "-pubout", "-out", pub], check=True,
                    stderr=subprocess.DEVNULL)
-    source = server.put_random("signed-source/app.jar", mib)
+    source = server.put_jar("signed-source/app.jar", mib)
     published = os.path.join(server.root, "signed")
     subprocess.run([os.path.join(ROOT, "scripts", "publish.sh"), source, "2", key, published],
                    check=True, stdout=subprocess.DEVNULL)
@@ -286,27 +302,6 @@ def update_signed(mib, pairs):
     shutil.copy2(pub, os.path.join(install.dir, "pub.pem"))
     tmp = os.path.join(WORK, "curl.tmp")
     jar = os.path.join(WORK, "curl.jar")
-
-
-def update_progress(mib, pairs):
-    """The same update with the wait window repainting its bar (at most ten times a second) on
-    a virtual display, against no display at all (no window, nothing painted)."""
-    os.makedirs(WORK, exist_ok=True)
-    displayfd = os.path.join(WORK, "xvfb.display")
-    with open(displayfd, "w") as out:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"], stdout=out, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.getsize(displayfd) > 0:
-            break
-        time.sleep(0.05)
-    with open(displayfd) as f:
-        display = ":" + f.read().strip()
-    server = Nginx()
-    server.put_text("upd/version.txt", "2\n")
-    source = server.put_random("upd/AppRunner.tmp", mib)
-    install = Install("[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=1\nurl=%s\nversion=1\n"
-                      % server.url("upd/"))
     rows = []
     try:
         for i in range(pairs):
@@ -318,7 +313,7 @@ def update_progress(mib, pairs):
                     rss = status_kib(process.pid, "VmHWM")
                     end(process)
                     installed = os.path.join(install.data, ".AppRunner", "AppRunner.jar")
-                    if not os.path.exists(installed) or os.path.getsize(installed) != mib << 20:
+                    if not os.path.exists(installed) or os.path.getsize(installed) != os.path.getsize(source):
                         raise SystemExit("the launcher did not install the signed update")
                     pair[who] = ((started - t0) / 1e9 - START_TIMER_S, rss)
                 else:
@@ -353,12 +348,37 @@ def update_progress(mib, pairs):
           "ratio %.3f (median of pair ratios %.3f); launcher peak RSS %.1f MiB" % (
               ours, theirs, ours / theirs, median([r["ours"][0] / r["curl"][0] for r in rows]),
               median([r["ours"][1] for r in rows]) / 1024))
+
+
+def update_progress(mib, pairs):
+    """The same update with the wait window repainting its bar (at most ten times a second) on
+    a virtual display, against no display at all (no window, nothing painted)."""
+    os.makedirs(WORK, exist_ok=True)
+    displayfd = os.path.join(WORK, "xvfb.display")
+    with open(displayfd, "w") as out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"], stdout=out, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.getsize(displayfd) > 0:
+            break
+        time.sleep(0.05)
+    with open(displayfd) as f:
+        display = ":" + f.read().strip()
+    server = Nginx()
+    server.put_text("upd/version.txt", "2\n")
+    source = server.put_jar("upd/AppRunner.tmp", mib)
+    install = Install("[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=1\nurl=%s\nversion=1\n"
+                      % server.url("upd/"))
+    rows = []
+    try:
+        for i in range(pairs):
+            pair = {}
             for who in (("window", "none") if i % 2 == 0 else ("none", "window")):
                 process, t0 = install.start(0, display if who == "window" else None)
                 started = install.java_started()
                 end(process)
                 installed = os.path.join(install.data, ".AppRunner", "AppRunner.jar")
-                if os.path.getsize(installed) != mib << 20:
+                if os.path.getsize(installed) != os.path.getsize(source):
                     raise SystemExit("the launcher did not install the update")
                 pair[who] = ((started - t0) / 1e9 - START_TIMER_S, download_ms(install) / 1e3)
             rows.append(pair)

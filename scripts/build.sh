@@ -6,12 +6,18 @@ kind=${1:-native}; shift || true
 dir=$root/build/$kind
 case $kind in
   native) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan)   args=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON) ;;
-  win)    args=(-DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake") ;;
+  # asan and win precompile GoogleTest's header for the test programs (ORVEX_PCH).
+  asan)   args=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_PCH=ON) ;;
+  win)    args=(-DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+                -DORVEX_PCH=ON) ;;
   # libFuzzer targets (clang, ASan+UBSan); the test suite is not part of this configuration.
   fuzz)   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                 -DORVEX_FUZZ=ON -DORVEX_TESTS=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+targets=()
+# The fuzz kind runs only the fuzz targets: the launcher and the libraries they do not link are
+# not built.
+[ "$kind" = fuzz ] && targets=(--target fuzz_targets)
 cmake -S "$root" -B "$dir" -G Ninja -DORVEX_WERROR=ON "${args[@]}" "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

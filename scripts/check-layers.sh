@@ -4,17 +4,10 @@
 # other. Prints each include that breaks the order; exit status 1 when there is one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# Bottom first; folders on one line share a layer.
-layers=(
-  "core"
-  "platform"
-  "stream settings session shell log"
-  "net"
-  "http ui"
-  "updater"
-  "launcher"
-  "app"
-)
+# Bottom first; folders on one line share a layer. The build reads the same list and gives each
+# folder a library that sees only the folders below it (cmake/layers.cmake): this is the fast
+# check with the plain message.
+mapfile -t layers < <(grep -E '^[a-z]' "$root/cmake/layers.txt")
 declare -A level
 for i in "${!layers[@]}"; do
   for folder in ${layers[$i]}; do level[$folder]=$i; done

@@ -56,11 +56,9 @@ bool StartTimer(TimerSink* sink, std::uint32_t intervalMs);
 // Stops the timer and drops its pending event.
 void StopTimer(TimerSink* sink);
 
-// The clock a loop that keeps its own timers (POSIX) measures them on: milliseconds of a
-// monotonic clock. A test replaces it to let hours pass without sleeping; an empty function puts
-// the steady clock back. The Win32 loop's timers are the system's, which keep their own time.
-using LoopClock = std::function<std::int64_t()>;
-void SetLoopClock(LoopClock clock);
+// A loop that keeps its own timers (POSIX) measures them on the launcher's clock (core/clock.h),
+// so a test that sets that clock moves them too. The Win32 loop's timers are the system's, which
+// keep their own time.
 
 // The error box: `text` with `caption`, an error icon and one OK button (Windows: MessageBoxA,
 // flags 0x10). Runs a nested loop while open, so timers keep firing. POSIX: the text and caption

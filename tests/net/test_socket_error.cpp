@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+
 #include "net/exceptions.h"
 #include "net/stack.h"
+#include "platform/sockets.h"
 
 namespace orvex {
 namespace {
@@ -11,45 +15,21 @@ struct CodeCase {
   const char* text;
 };
 
-TEST(SocketErrorTextTest, EveryCodeOfTheTableHasItsText) {
+std::string Expected(int code, const char* text) {
+  return "Socket Error # " + std::to_string(code) + "\r\n" + text;
+}
+
+TEST(SocketErrorTextTest, CodesShowTheirTexts) {
+  // A few texts written out, so a slip in the shared list shows here.
   const CodeCase cases[] = {
       {10004, "Interrupted system call."},
-      {10009, "Bad file number."},
       {10013, "Access denied."},
-      {10014, "Buffer fault."},
-      {10022, "Invalid argument."},
-      {10024, "Too many open files."},
       {10035, "Operation would block."},
-      {10036, "Operation now in progress."},
-      {10037, "Operation already in progress."},
       {10038, "Socket operation on non-socket."},
-      {10039, "Destination address required."},
-      {10040, "Message too long."},
-      {10041, "Protocol wrong type for socket."},
-      {10042, "Bad protocol option."},
-      {10043, "Protocol not supported."},
-      {10044, "Socket type not supported."},
-      {10045, "Operation not supported on socket."},
-      {10046, "Protocol family not supported."},
       {10047, "Address family not supported by protocol family."},
-      {10048, "Address already in use."},
-      {10049, "Cannot assign requested address."},
-      {10050, "Network is down."},
-      {10051, "Network is unreachable."},
-      {10052, "Net dropped connection or reset."},
-      {10053, "Software caused connection abort."},
       {10054, "Connection reset by peer."},
-      {10055, "No buffer space available."},
-      {10056, "Socket is already connected."},
-      {10057, "Socket is not connected."},
-      {10058, "Cannot send or receive after socket is closed."},
-      {10059, "Too many references, cannot splice."},
       {10060, "Connection timed out."},
       {10061, "Connection refused."},
-      {10062, "Too many levels of symbolic links."},
-      {10063, "File name too long."},
-      {10064, "Host is down."},
-      {10065, "No route to host."},
       {10066, "Directory not empty"},
       {11001, "Host not found."},
       // Codes without a text end in CR LF.
@@ -58,9 +38,58 @@ TEST(SocketErrorTextTest, EveryCodeOfTheTableHasItsText) {
       {0, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TNetStack::SocketErrorText(c.code),
-              "Socket Error # " + std::to_string(c.code) + "\r\n" + c.text)
-        << c.code;
+    EXPECT_EQ(TNetStack::SocketErrorText(c.code), Expected(c.code, c.text)) << c.code;
+}
+
+TEST(SocketErrorTextTest, EveryCodeOfTheListHasItsText) {
+#define ORVEX_EXPECT_TEXT(name, code, system, text, ...)                                      \
+  EXPECT_EQ(TNetStack::SocketErrorText(platform::kWsa##name), Expected(code, text)) << #name; \
+  EXPECT_NE(std::string(text), "") << #name;
+  ORVEX_SOCKET_ERRORS(ORVEX_EXPECT_TEXT)
+#undef ORVEX_EXPECT_TEXT
+}
+
+TEST(SocketErrorTextTest, NamedCodesAreTheWindowsSocketsNumbers) {
+  const CodeCase cases[] = {
+      {platform::kWsaInterrupted, "10004"},     {platform::kWsaBadHandle, "10009"},
+      {platform::kWsaNotSocket, "10038"},       {platform::kWsaAddressFamily, "10047"},
+      {platform::kWsaConnectionReset, "10054"}, {platform::kWsaTimedOut, "10060"},
+      {platform::kWsaRefused, "10061"},         {platform::kWsaHostNotFound, "11001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::to_string(c.code), c.text);
+}
+
+TEST(SocketErrorTextTest, SystemErrorNumbersBecomeWindowsSocketsCodes) {
+#ifdef _WIN32
+  // The system's numbers are the codes themselves.
+  EXPECT_EQ(platform::SocketErrorOfSystemError(10061), 10061);
+  EXPECT_EQ(platform::SocketErrorOfSystemError(10054), 10054);
+#else
+  struct ErrnoCase {
+    int error;
+    int code;
+  };
+  const ErrnoCase cases[] = {
+      {EINTR, 10004},
+      {EACCES, 10013},
+      {EPERM, 10013},
+      {EAGAIN, 10035},
+      {EWOULDBLOCK, 10035},
+      {ENOTSOCK, 10038},
+      {EAFNOSUPPORT, 10047},
+      {ECONNRESET, 10054},
+      {EPIPE, 10054},
+      {ENOMEM, 10055},
+      {ETIMEDOUT, 10060},
+      {ECONNREFUSED, 10061},
+      {ENOTEMPTY, 10066},
+      // Not a socket condition: kept as it is.
+      {ENOENT, ENOENT},
+      {0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::SocketErrorOfSystemError(c.error), c.code) << c.error;
+#endif
 }
 
 TEST(SocketErrorTextTest, RaisedFailuresCarryTheCodeAndTheText) {

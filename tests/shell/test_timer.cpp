@@ -10,6 +10,7 @@
 #include "shell/form.h"
 #include "shell/timer.h"
 #include "shell_fixture.h"
+#include "support/manual_clock.h"
 #include "support/process_runner.h"
 #include "support/reaper.h"
 
@@ -59,10 +60,9 @@ TEST_F(TimerTest, StartsEnabledWithOneSecondAndNoHandler) {
   EXPECT_FALSE(timer.OnTimer());
 }
 
-// The period rules, with real intervals: a 1000 ms timer is touched about 500 ms after its start
-// and the queue is looked at about 600 ms after the touch. A running period has expired by then;
-// a period restarted by the touch has not. The times are measured, and a round in which the
-// thread overslept so far that the look cannot tell the two apart is played again.
+// The period rules: a 1000 ms timer is touched 500 ms after its start and the queue is looked at
+// 600 ms after the touch. A running period has expired by then; a period restarted by the touch
+// has not.
 struct Touch {
   const char* rule;
   void (*touch)(CountedTimer&);
@@ -87,39 +87,55 @@ const Touch kTouches[] = {
      [](CountedTimer& t) { t.timer->SetOnTimer(t.Handler()); }, 0},
 };
 
+// On the launcher's settable clock (the loop that keeps its own timers): exact, without waiting.
 TEST_F(TimerTest, ArmingRules) {
-  using Clock = std::chrono::steady_clock;
+  if (test::WindowsTarget()) GTEST_SKIP() << "the Win32 loop's timers are the system's own";
+  test::ManualClock clock;
   for (const Touch& touch : kTouches) {
     SCOPED_TRACE(touch.rule);
-    bool decided = false;
-    for (int round = 0; round < 5 && !decided; ++round) {
-      CountedTimer counted(1000);
-      const auto started = Clock::now();
-      Block(500ms);
-      const auto touched = Clock::now();
-      touch.touch(counted);
-      Block(600ms);
-      const auto looked = Clock::now();
-      const int fired = counted.Take();
-      // Telling the rules apart needs the touch inside the first period, the look after its end
-      // and before the end of a restarted one; 50 ms on each side allow for the timer's own
-      // clock and the system's rounding of timer periods.
-      decided = touched - started < 950ms && looked - started >= 1050ms && looked - touched < 950ms;
-      if (decided) {
-        EXPECT_EQ(fired, touch.firedAfterTouch);
-      }
-    }
-    if (!decided) ADD_FAILURE() << "the thread overslept in every round; the rule was not checked";
+    CountedTimer counted(1000);
+    clock.Advance(500);
+    touch.touch(counted);
+    clock.Advance(600);
+    EXPECT_EQ(counted.Take(), touch.firedAfterTouch);
   }
+}
+
+// The same rules on the real loop and real time (on Windows, the system's timers): all six timers
+// at once, so one round takes about a second. The times are measured, and a round in which the
+// thread overslept so far that the look cannot tell the two apart is played again.
+TEST_F(TimerTest, ArmingRulesOnTheRealClock) {
+  using Clock = std::chrono::steady_clock;
+  bool decided = false;
+  for (int round = 0; round < 5 && !decided; ++round) {
+    std::vector<std::unique_ptr<CountedTimer>> timers;
+    for (std::size_t i = 0; i < std::size(kTouches); ++i)
+      timers.push_back(std::make_unique<CountedTimer>(1000));
+    const auto started = Clock::now();
+    Block(500ms);
+    const auto touched = Clock::now();
+    for (std::size_t i = 0; i < std::size(kTouches); ++i) kTouches[i].touch(*timers[i]);
+    const auto touchedAll = Clock::now();
+    Block(600ms);
+    const auto looked = Clock::now();
+    for (auto& counted : timers) counted->fired = 0;
+    Application->ProcessPendingEvents();
+    // Telling the rules apart needs every touch inside the first period, the look after its end
+    // and before the end of a restarted one; 50 ms on each side allow for the timer's own clock
+    // and the system's rounding of timer periods.
+    decided =
+        touchedAll - started < 950ms && looked - started >= 1050ms && looked - touched < 950ms;
+    if (decided) {
+      for (std::size_t i = 0; i < std::size(kTouches); ++i)
+        EXPECT_EQ(timers[i]->fired, kTouches[i].firedAfterTouch) << kTouches[i].rule;
+    }
+  }
+  if (!decided) ADD_FAILURE() << "the thread overslept in every round; the rules were not checked";
 }
 
 TEST_F(TimerTest, OnASetClockTheRhythmHoldsWithoutWaiting) {
   if (test::WindowsTarget()) GTEST_SKIP() << "the Win32 loop's timers are the system's own";
-  std::int64_t now = 1'000'000;
-  platform::SetLoopClock([&] { return now; });
-  struct RestoreClock {
-    ~RestoreClock() { platform::SetLoopClock({}); }
-  } restore;
+  test::ManualClock clock;
   // The watchdog's period: due on the rhythm of its start, late expiries merged into one event.
   CountedTimer counted(10000);
   const struct Step {
@@ -127,17 +143,17 @@ TEST_F(TimerTest, OnASetClockTheRhythmHoldsWithoutWaiting) {
     int fired;
   } steps[] = {{9999, 0}, {1, 1}, {9999, 0}, {1, 1}, {35000, 1}, {0, 0}, {4999, 0}, {1, 1}};
   for (const Step& step : steps) {
-    now += step.advance;
-    SCOPED_TRACE(now - 1'000'000);
+    clock.Advance(step.advance);
+    SCOPED_TRACE(clock.Now() - 1'000'000);
     EXPECT_EQ(counted.Take(), step.fired);
   }
   // A restart begins a fresh period from the clock's time of the restart.
-  now += 2500;
+  clock.Advance(2500);
   counted.timer->SetEnabled(false);
   counted.timer->SetEnabled(true);
-  now += 9999;
+  clock.Advance(9999);
   EXPECT_EQ(counted.Take(), 0);
-  now += 1;
+  clock.Advance(1);
   EXPECT_EQ(counted.Take(), 1);
 }
 

@@ -77,12 +77,19 @@ TEST_F(WaitFormProgress, TheBarGrowsUnderTheTextAndLeavesTheRestAlone) {
 }
 
 // The repaint during a download runs without the event loop; on the suite's display-less runs
-// (and under Wine's null driver) it must neither fail nor hang.
+// (and under Wine's null driver) it must neither fail nor hang, and each step leaves the shown
+// window's picture with the bar at that step's width.
 TEST_F(WaitFormProgress, RepaintsWhileShown) {
   FormWait = new TFormWait(nullptr);
   FormWait->Show();
   Application->ProcessPendingEvents();
-  for (int i = 0; i <= 10; ++i) FormWait->ShowProgress(i * 100, 1000);
+  ASSERT_TRUE(FormWait->HandleAllocated());  // the repaint really goes to a window
+  for (int i = 0; i <= 10; ++i) {
+    FormWait->ShowProgress(i * 100, 1000);
+    platform::SurfacePtr surface = Paint(*FormWait);
+    EXPECT_EQ(FilledColumns(*surface), ProgressFillWidth(i * 100, 1000, 207)) << i;
+  }
+  EXPECT_EQ(FilledColumns(*Paint(*FormWait)), 207);
   delete FormWait;
   FormWait = nullptr;
   Application->ProcessPendingEvents();

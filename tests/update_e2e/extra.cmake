@@ -24,3 +24,4 @@ if(NOT WIN32)
   set_tests_properties(UpdateCrashPoints PROPERTIES FIXTURES_REQUIRED update_server TIMEOUT 600 LABELS slow
                        SKIP_RETURN_CODE 77)
 endif()
+set(ORVEX_TEST_USES launcher)

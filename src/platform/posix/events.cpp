@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 
+#include "core/clock.h"
 #include "core/timer_schedule.h"
 #include "platform/posix/loop_internal.h"
 
@@ -58,18 +59,9 @@ void OnSignal(int signal) {
   errno = saved;
 }
 
-TimerSchedule::Millis SteadyNow() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-LoopClock& Clock() {
-  static auto* clock = new LoopClock(SteadyNow);  // lives as long as the process
-  return *clock;
-}
-
+// The loop keeps its timers on the launcher's own clock, which a test may set.
 TimerSchedule::Millis Now() {
-  return Clock()();
+  return NowMs();
 }
 
 void TakeSignals() {
@@ -202,10 +194,6 @@ bool StartTimer(TimerSink* sink, std::uint32_t intervalMs) {
 
 void StopTimer(TimerSink* sink) {
   if (sink) State().schedule.Stop(sink->id);
-}
-
-void SetLoopClock(LoopClock clock) {
-  Clock() = clock ? std::move(clock) : LoopClock(SteadyNow);
 }
 
 }  // namespace orvex::platform

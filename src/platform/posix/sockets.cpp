@@ -17,28 +17,6 @@
 namespace orvex::platform {
 namespace {
 
-// The one translation of errno onto the Windows Sockets codes.
-struct ErrnoCode {
-  int error;
-  int code;
-};
-constexpr ErrnoCode kErrnoCodes[] = {
-    {EINTR, 10004},        {EBADF, 10009},           {EACCES, 10013},
-    {EPERM, 10013},        {EFAULT, 10014},          {EINVAL, 10022},
-    {EMFILE, 10024},       {ENFILE, 10024},          {EAGAIN, 10035},
-    {EINPROGRESS, 10036},  {EALREADY, 10037},        {ENOTSOCK, 10038},
-    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-    {EOPNOTSUPP, 10045},   {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
-    {ENETUNREACH, 10051},  {ENETRESET, 10052},       {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},   {EPIPE, 10054},           {ENOBUFS, 10055},
-    {ENOMEM, 10055},       {EISCONN, 10056},         {ENOTCONN, 10057},
-    {ESHUTDOWN, 10058},    {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},
-    {ECONNREFUSED, 10061}, {ELOOP, 10062},           {ENAMETOOLONG, 10063},
-    {EHOSTDOWN, 10064},    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},
-};
-
 // Resolver results on the same codes: an unknown name is 11001, a temporary failure 11002,
 // a server failure 11003, no address of the family 11004.
 struct ResolverCode {
@@ -46,15 +24,25 @@ struct ResolverCode {
   int code;
 };
 constexpr ResolverCode kResolverCodes[] = {
-    {EAI_NONAME, 11001}, {EAI_AGAIN, 11002},    {EAI_FAIL, 11003},
-    {EAI_NODATA, 11004}, {EAI_FAMILY, 10047},   {EAI_SOCKTYPE, 10044},
-    {EAI_MEMORY, 8},     {EAI_BADFLAGS, 10022}, {EAI_SERVICE, 10109},
+    {EAI_NONAME, kWsaHostNotFound},
+    {EAI_AGAIN, 11002},
+    {EAI_FAIL, 11003},
+    {EAI_NODATA, 11004},
+    {EAI_FAMILY, kWsaAddressFamily},
+    {EAI_SOCKTYPE, kWsaSocketTypeUnsupported},
+    {EAI_MEMORY, 8},
+    {EAI_BADFLAGS, kWsaInvalidArgument},
+    {EAI_SERVICE, 10109},
 };
 
+// Each code of the shared list names the errno values it stands for.
 int FromErrno(int error) {
   if (error == EWOULDBLOCK) error = EAGAIN;
-  for (const auto& entry : kErrnoCodes)
-    if (entry.error == error) return entry.code;
+#define ORVEX_MATCH_ERRNO(name, code, system, text, ...) \
+  for (int each : {-1 __VA_OPT__(, ) __VA_ARGS__})       \
+    if (each == error) return code;
+  ORVEX_SOCKET_ERRORS(ORVEX_MATCH_ERRNO)
+#undef ORVEX_MATCH_ERRNO
   return error;  // not a socket condition: kept as is, shown without a text
 }
 
@@ -88,6 +76,10 @@ void StopSockets() {}
 
 int LastSocketError() {
   return last_error;
+}
+
+int SocketErrorOfSystemError(int error) {
+  return FromErrno(error);
 }
 
 SocketHandle OpenStreamSocket(AddressFamily family) {
@@ -189,7 +181,7 @@ int LookupHost(const std::string& name, AddressFamily family, SocketAddress& add
   addrinfo* list = nullptr;
   int result = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
   if (result != 0) {
-    int code = result == EAI_SYSTEM ? FromErrno(errno) : 11001;
+    int code = result == EAI_SYSTEM ? FromErrno(errno) : kWsaHostNotFound;
     for (const auto& entry : kResolverCodes)
       if (entry.result == result) code = entry.code;
     if (list) ::freeaddrinfo(list);

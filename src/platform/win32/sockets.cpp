@@ -46,6 +46,16 @@ int LastSocketError() {
   return WSAGetLastError();
 }
 
+int SocketErrorOfSystemError(int error) {
+  return error;
+}
+
+// The shared list's numbers are the system's own.
+#define ORVEX_CHECK_SYSTEM_CODE(name, code, system, ...) \
+  static_assert(kWsa##name == system, #system);
+ORVEX_SOCKET_ERRORS(ORVEX_CHECK_SYSTEM_CODE)
+#undef ORVEX_CHECK_SYSTEM_CODE
+
 SocketHandle OpenStreamSocket(AddressFamily family) {
   // Not inheritable: the Java application started later must not hold the update connection.
   SOCKET s = ::WSASocketW(family == AddressFamily::IPv4 ? AF_INET : AF_INET6, SOCK_STREAM,
