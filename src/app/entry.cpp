@@ -4,7 +4,6 @@
 #include "http/net_http.h"
 #include "launcher/system_form.h"
 #include "shell/application.h"
-#include "shell/forms.h"
 #include "shell/shell_classes.h"
 #include "ui/ui_classes.h"
 #include "updater/update_form.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "http/net_http.h"
-#include "updater/update_form.h"
+#include "updater/update_fetch.h"
 
 namespace orvex {
 namespace {
