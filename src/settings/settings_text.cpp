@@ -1,14 +1,38 @@
 #include "settings/settings_text.h"
 
+#include <cstdint>
+#include <random>
+
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace orvex {
 
 namespace {
 
-std::string PendingName(const std::string& path) {
-  return path + ".new";
+// A name no other save uses, even one running at the same time in another launcher: a name
+// shared between two saves would let one of them move the other's half-written text into place.
+std::string TemporaryName(const std::string& path) {
+  static thread_local std::mt19937_64 generator = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
+  static const char kDigits[] = "0123456789abcdef";
+  std::uint64_t bits = generator();
+  std::string suffix(16, '0');
+  for (char& digit : suffix) {
+    digit = kDigits[bits & 15];
+    bits >>= 4;
+  }
+  return path + ".new-" + suffix;
+}
+
+// The directory holding `path`, whose entries a replacement changes.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t end = path.find_last_of(platform::DirectoryDelimiters());
+  return end == std::string::npos ? std::string(".") : path.substr(0, end + 1);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -48,26 +72,19 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::optional<std::string> ReadSettingsText(const std::string& path) {
-  if (platform::FileExists(path)) return ReadWholeFile(path);
-  // Only a replacement stopped between its last two steps leaves the new text without the file:
-  // the text was flushed before the old file was dropped.
-  return ReadWholeFile(PendingName(path));
+  return ReadWholeFile(path);
 }
 
 bool ReplaceSettingsText(const std::string& path, const std::string& text) {
-  const std::string pending = PendingName(path);
-  platform::RemoveFile(pending);  // left by a replacement that was cut short
-  if (!WriteWholeFile(pending, text)) {
-    platform::RemoveFile(pending);
+  // Created exclusively: a name taken by anything, a link included, is never written through.
+  const std::string temporary = TemporaryName(path);
+  if (!WriteWholeFile(temporary, text) || !platform::MoveFileReplacing(temporary, path)) {
+    platform::RemoveFile(temporary);
     return false;
   }
-  // The platform's rename never replaces a file: the old one goes first. Until the rename the
-  // new text waits, whole and flushed, where ReadSettingsText finds it.
-  if (platform::FileExists(path) && !platform::RemoveFile(path)) {
-    platform::RemoveFile(pending);
-    return false;
-  }
-  return platform::RenameFile(pending, path);
+  // The new name reaches the disk before the caller acts on what the text records.
+  platform::FlushDirectory(DirectoryOf(path));
+  return true;
 }
 
 }  // namespace orvex

@@ -74,20 +74,6 @@ TEST(UpdateStateStoreTest, ASaveIntoTheInstallationsFileKeepsItsRunSettings) {
   EXPECT_EQ(settings.update.version, 3);
 }
 
-// A replacement stopped after the old file went and before the new one took its name: the new
-// text waits beside it, whole, and is what the next run reads.
-TEST(UpdateStateStoreTest, AReplacementCutBeforeItsRenameIsReadFromTheNewText) {
-  test::TempDir dir("orvex-state");
-  const std::string path = dir.Dir() + kSetupFileName;
-  test::WriteFile(path + ".new", "[RUN]\nmemory=64\n[UPDATE]\nversion=3\n");
-  EXPECT_EQ(TUpdateStateStore(path).Load().version, 3);
-  EXPECT_EQ(ReadSetupSettings(path).run.memory, "64");
-  TUpdateStateStore(path).Save(kInstalled, UpdateStateKeys::kRollBack);
-  EXPECT_EQ(test::ReadFile(path),
-            "[RUN]\nmemory=64\n[UPDATE]\nversion=3\nfailedVersion=-1\nbackupVersion=2\n"
-            "watchedVersion=3\nbadStarts=0\n");
-}
-
 TEST(UpdateStateStoreTest, AFailedSaveSaysWhichFile) {
   test::TempDir dir("orvex-state");
   const std::string path = dir.Dir() + "missing" + dir.Dir().back() + kSetupFileName;
