@@ -3,7 +3,6 @@
 #include "app/main_form.h"
 #include "launcher/system_form.h"
 #include "shell/application.h"
-#include "shell/forms.h"
 #include "shell/shell_classes.h"
 #include "ui/ui_classes.h"
 #include "updater/http_component.h"

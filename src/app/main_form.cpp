@@ -25,6 +25,8 @@ constexpr SessionWord kSessionWords[] = {
 
 }  // namespace
 
+TFormMain* FormMain = nullptr;
+
 TFormMain::TFormMain(TComponent* owner) : TForm(owner) {
   LoadDescription("TFormMain");
   TimerStart = DescribedComponent<TTimer>(*this, "TimerStart");

@@ -28,6 +28,9 @@ class TFormMain : public TForm {
   TNotifyEvent FindMethod(std::string_view name) override;
 };
 
+// The hidden main form, created by the application at the start.
+extern TFormMain* FormMain;
+
 // Registers the "TFormMain" form description.
 void RegisterMainFormResources();
 

@@ -96,4 +96,16 @@ std::vector<std::string> TNetHeaderList::FoldLine(std::string_view line, int wid
   return pieces;
 }
 
+std::int64_t AnnouncedContentLength(const TNetHeaderList& headers) {
+  std::string text = headers.Value("Content-Length");
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return -1;
+  text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  if (text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const auto digits = text.find_first_not_of('0');
+  if (digits == std::string::npos) return 0;
+  if (text.size() - digits > 18) return INT64_MAX;
+  return std::stoll(text.substr(digits));
+}
+
 }  // namespace orvex

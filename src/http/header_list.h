@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,10 @@ class TNetHeaderList {
   std::vector<std::string> lines_;
   int foldLength_;
 };
+
+// The Content-Length of a head read as 64 bits (a response's own field holds 32 bits only and
+// takes a larger length for none): -1 when it is missing or not a decimal number; a number too
+// long for 64 bits counts as the largest length.
+std::int64_t AnnouncedContentLength(const TNetHeaderList& headers);
 
 }  // namespace orvex

@@ -18,21 +18,6 @@ constexpr int kRedirectBodyTimeoutMs = 4000;
 // An error body is read off the connection in full, but only this much becomes ErrorMessage.
 constexpr std::size_t kMaxErrorText = 1 << 20;
 
-// The announced length read from the header itself: the response's own field holds 32 bits only
-// and takes a larger length for none. -1 when it is not a decimal number; a number too long for
-// 64 bits counts as the largest length.
-std::int64_t AnnouncedLength(const TNetHeaderList& headers) {
-  std::string text = headers.Value("Content-Length");
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return -1;
-  text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-  if (text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const auto digits = text.find_first_not_of('0');
-  if (digits == std::string::npos) return 0;
-  if (text.size() - digits > 18) return INT64_MAX;
-  return std::stoll(text.substr(digits));
-}
-
 bool IsIgnored(const std::vector<std::int16_t>& codes, std::int32_t code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
@@ -69,7 +54,7 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
                                             const std::vector<std::int16_t>& ignoredCodes,
                                             const TNetHTTPRequestOptions* options) {
   if (options && options->CheckAnnouncedLength && response_.StatusCode() / 100 == 2) {
-    options->CheckAnnouncedLength(AnnouncedLength(response_.RawHeaders));
+    options->CheckAnnouncedLength(AnnouncedContentLength(response_.RawHeaders));
   }
   if (OnHeadersAvailable) {
     bool proceed = true;

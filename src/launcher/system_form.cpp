@@ -1,24 +1,21 @@
 #include "launcher/system_form.h"
 
+#include "core/clock.h"
 #include "launcher/java_command.h"
 #include "launcher/launcher_version.h"
 #include "launcher/watch_rule.h"
 #include "log/launcher_log.h"
 #include "platform/files.h"
-#include "settings/ini_file.h"
+#include "settings/run_settings.h"
+#include "settings/setup_file.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/forms.h"
-#include "updater/run_settings.h"
 #include "updater/update_form.h"
 
 namespace orvex {
 
-namespace {
-
-const char kSettingsFile[] = "setup.properties";
-
-}  // namespace
+TFormSystem* FormSystem = nullptr;
 
 TFormSystem::TFormSystem(TComponent* owner) : TForm(owner) {
   LoadDescription("TFormSystem");
@@ -27,10 +24,15 @@ TFormSystem::TFormSystem(TComponent* owner) : TForm(owner) {
   // Kept until the updater knows the data directory, where the log lives.
   Log().Write("start", {Field("version", kLauncherVersion), Field("word", CommandArgument(1)),
                         Field("dir", ExeDir())});
-  LoadSettings();
+  // The settings file is read once for the run: the launcher's and the updater's records both.
+  const SetupSettings settings = ReadSetupSettings(ExeDir() + kSetupFileName);
+  LoadSettings(settings.run);
   Log().Write("settings", {Field("section", "RUN"), Field("memory", Memory),
                            Field("keepRunning", KeepRunning ? 1 : 0), Field("jarName", JarName)});
-  if (FormUpdate == nullptr) FormUpdate = new TFormUpdate(this);  // owned by this form
+  if (FormUpdate == nullptr) {
+    FormUpdate =
+        new TFormUpdate(this, settings.update, settings.run.jarName);  // owned by this form
+  }
   // May download and install a newer jar, with the wait window up, before the launch.
   FormUpdate->CheckForUpdate();
 }
@@ -50,17 +52,10 @@ TNotifyEvent TFormSystem::FindMethod(std::string_view name) {
   return TForm::FindMethod(name);
 }
 
-void TFormSystem::LoadSettings() {
-  try {
-    TIniFile ini(ExeDir() + kSettingsFile);
-    Memory = ini.ReadText("RUN", "memory", "128");
-    KeepRunning = ini.ReadFlag("RUN", "keepRunning", false);
-    JarName = ini.ReadText("RUN", "jarName", "AppRunner");
-    ini.Close();
-  } catch (...) {
-    // What was read so far stays; the rest keeps its initial value.
-    Log().Write("failure", {Field("step", "settings"), Field("error", CurrentExceptionText())});
-  }
+void TFormSystem::LoadSettings(const RunSettings& settings) {
+  Memory = settings.memory;
+  KeepRunning = settings.keepRunning;
+  JarName = settings.jarName;
   // Both become part of the Java command and the jar's path: refused unless they are plain.
   CheckJarName(JarName);
   CheckMemory(Memory);
@@ -72,7 +67,7 @@ void TFormSystem::Launch(const std::string& argument) {
   TimerLauncher->SetEnabled(false);
   try {
     const std::string java = exeDir + std::string(platform::JavaRuntimeRelativePath());
-    if (FormUpdate != nullptr && FormUpdate->UseDownloadedJar()) jar = FormUpdate->JarFile;
+    if (FormUpdate != nullptr && FormUpdate->UseDownloadedJar()) jar = FormUpdate->DownloadedJar();
     if (platform::FileExists(jar)) {
       platform::ProcessInfo started;
       const platform::ProcessCommand command = JavaCommand(java, Memory, jar, argument, exeDir);
@@ -80,7 +75,7 @@ void TFormSystem::Launch(const std::string& argument) {
         platform::ReleaseProcess(ProcessInfo);  // the previous start has ended by now
         ProcessInfo = started;
         StartedJar = jar;
-        StartedAt = std::chrono::steady_clock::now();
+        StartedAtMs = NowMs();
         EndSeen = false;
         Log().Write("java.start",
                     {Field("cmdline", command.commandLine), Field("pid", started.processId)});
@@ -115,16 +110,14 @@ void TFormSystem::NoteEnd() {
   if (EndSeen) return;
   EndSeen = true;
   // The end is seen at the watchdog's tick, so the run time is at most one tick long.
-  const auto now = std::chrono::steady_clock::now();
+  const std::int64_t now = NowMs();
   const std::optional<int> status =
       platform::WaitForExit(ProcessInfo, std::chrono::milliseconds(0));
-  Log().Write(
-      "java.end",
-      {Field("pid", ProcessInfo.processId),
-       Field("status", status ? std::to_string(*status) : std::string("unknown")),
-       Field("ms",
-             std::chrono::duration_cast<std::chrono::milliseconds>(now - StartedAt).count())});
-  if (FormUpdate != nullptr) FormUpdate->NoteApplicationEnd(StartedJar, status, StartedAt, now);
+  Log().Write("java.end",
+              {Field("pid", ProcessInfo.processId),
+               Field("status", status ? std::to_string(*status) : std::string("unknown")),
+               Field("ms", now - StartedAtMs)});
+  if (FormUpdate != nullptr) FormUpdate->NoteApplicationEnd(StartedJar, status, StartedAtMs, now);
 }
 
 void TFormSystem::TimerLauncherTimer(TComponent*) {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/process.h"
+#include "settings/setup_settings.h"
 #include "shell/form.h"
 #include "shell/timer.h"
 
@@ -28,12 +29,12 @@ class TFormSystem : public TForm {
   // That start's jar and time, and whether its end was seen (logged, and judged for the
   // roll-back of a fresh update).
   std::string StartedJar;
-  std::chrono::steady_clock::time_point StartedAt{};
+  std::int64_t StartedAtMs = 0;  // a NowMs() reading
   bool EndSeen = true;
 
-  // Reads memory, keepRunning and jarName from ExeDir's settings file; a missing or unreadable
-  // file leaves the defaults. Raises Exception for a jar name or memory that is not plain.
-  void LoadSettings();
+  // Takes memory, keepRunning and jarName from the settings record. Raises Exception for a jar
+  // name or memory that is not plain.
+  void LoadSettings(const RunSettings& settings);
   // Starts the application (when its jar exists) and re-arms the watchdog in every case.
   void Launch(const std::string& argument);
   // One watchdog check: restarts the ended application or arms TimerTerminate.
@@ -48,6 +49,9 @@ class TFormSystem : public TForm {
  protected:
   TNotifyEvent FindMethod(std::string_view name) override;
 };
+
+// The launcher form, created by the main form once no session word was given.
+extern TFormSystem* FormSystem;
 
 // Registers the "TFormSystem" form description.
 void RegisterLauncherResources();

@@ -20,6 +20,11 @@ bool MakeDirectory(const std::string& path);
 bool RemoveFile(const std::string& path);
 // Renames; never replaces: false when `to` exists.
 bool RenameFile(const std::string& from, const std::string& to);
+// Moves `from` over the file `to` in one step: `to` names the old file or the new one at every
+// moment, never nothing (POSIX: rename; Windows: MoveFileExA replacing, written through). The file
+// put in place keeps the mode of the one it replaces (POSIX), so a file whose text is replaced
+// stays as readable as it was. False when `to` is a directory or the system refuses.
+bool MoveFileReplacing(const std::string& from, const std::string& to);
 // Copies (not named CopyFile: windows.h makes that a macro); false when `to` exists. The copy gets
 // the source's last-write time and its bytes are on the disk when this returns.
 bool CopyWholeFile(const std::string& from, const std::string& to);

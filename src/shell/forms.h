@@ -1,20 +1,8 @@
 #pragma once
 
-namespace orvex {
-
-class TFormMain;
-class TFormSystem;
-class TFormUpdate;
-class TFormWait;
-
-// One process-wide pointer per form class, null until the code that creates the form stores
-// it. Destroying a form does not clear its pointer.
-extern TFormMain* FormMain;
-extern TFormSystem* FormSystem;
-extern TFormUpdate* FormUpdate;
-extern TFormWait* FormWait;
-
-}  // namespace orvex
+// Each form's process-wide pointer is declared with its form (FormMain in app/main_form.h, and
+// so on): null until the code that creates the form stores it. Destroying a form does not clear
+// its pointer.
 
 #include <string>
 #include <string_view>

@@ -8,10 +8,10 @@ std::size_t TProgressStream::Write(const void* data, std::size_t count) {
   return written;
 }
 
-bool TRepaintThrottle::Due(Clock::time_point now) {
-  if (started_ && now - last_ < interval_) return false;
+bool TRepaintThrottle::Due(std::int64_t nowMs) {
+  if (started_ && nowMs - lastMs_ < intervalMs_) return false;
   started_ = true;
-  last_ = now;
+  lastMs_ = nowMs;
   return true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -27,15 +26,14 @@ class TProgressStream : public TFilterStream {
 // nothing measurable; one per block received would.
 class TRepaintThrottle {
  public:
-  using Clock = std::chrono::steady_clock;
-  explicit TRepaintThrottle(std::chrono::milliseconds interval = std::chrono::milliseconds(100))
-      : interval_(interval) {}
-  bool Due(Clock::time_point now);
+  explicit TRepaintThrottle(std::int64_t intervalMs = 100) : intervalMs_(intervalMs) {}
+  // `nowMs`: a NowMs() reading.
+  bool Due(std::int64_t nowMs);
 
  private:
-  std::chrono::milliseconds interval_;
+  std::int64_t intervalMs_;
   bool started_ = false;
-  Clock::time_point last_{};
+  std::int64_t lastMs_ = 0;
 };
 
 }  // namespace orvex

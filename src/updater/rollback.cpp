@@ -1,13 +1,13 @@
+#include "updater/rollback.h"
+
 #include "log/launcher_log.h"
 #include "platform/files.h"
-#include "settings/ini_file.h"
-#include "updater/update_form.h"
+#include "updater/rollback_rule.h"
+#include "updater/state_record.h"
 
 namespace orvex {
 
 namespace {
-
-const char kSettingsFile[] = "setup.properties";
 
 const char* VerdictName(StartVerdict verdict) {
   switch (verdict) {
@@ -25,99 +25,76 @@ const char* VerdictName(StartVerdict verdict) {
 
 }  // namespace
 
-void TFormUpdate::LoadRollbackState() {
+UpdateState RollBack(const UpdatePaths& paths, const UpdateState& state,
+                     std::int32_t installedVersion, const TUpdateStateStore& store) {
+  UpdateState next = state;
   try {
-    TIniFile ini(DataDir + kSettingsFile);
-    FailedVersion = ini.ReadNumber("UPDATE", "failedVersion", -1);
-    BackupVersion = ini.ReadNumber("UPDATE", "backupVersion", -1);
-    Watch.watchedVersion = ini.ReadNumber("UPDATE", "watchedVersion", -1);
-    Watch.badStarts = ini.ReadNumber("UPDATE", "badStarts", 0);
-    ini.Close();
-  } catch (...) {
-    Log().Write("failure",
-                {Field("step", "load-rollback-state"), Field("error", CurrentExceptionText())});
-  }
-}
-
-void TFormUpdate::SaveRollbackState() {
-  try {
-    TIniFile ini(DataDir + kSettingsFile);
-    ini.WriteNumber("UPDATE", "failedVersion", FailedVersion);
-    ini.WriteNumber("UPDATE", "backupVersion", BackupVersion);
-    ini.WriteNumber("UPDATE", "watchedVersion", Watch.watchedVersion);
-    ini.WriteNumber("UPDATE", "badStarts", Watch.badStarts);
-    ini.Close();
-  } catch (...) {
-    Log().Write("failure",
-                {Field("step", "save-rollback-state"), Field("error", CurrentExceptionText())});
-  }
-}
-
-void TFormUpdate::RecordInstall(bool backupMade, std::int32_t previousVersion) {
-  BackupVersion = backupMade ? previousVersion : -1;
-  Watch = WatchState{RemoteVersion, 0};
-  SaveRollbackState();
-  Log().Write("install", {Field("step", "watch"), Field("version", RemoteVersion),
-                          Field("backupVersion", BackupVersion)});
-}
-
-void TFormUpdate::NoteApplicationEnd(const std::string& startedJar, std::optional<int> exitStatus,
-                                     std::chrono::steady_clock::time_point started,
-                                     std::chrono::steady_clock::time_point ended) {
-  try {
-    const std::int32_t startedVersion = startedJar == JarFile ? LocalVersion : -1;
-    const StartJudgement judged =
-        JudgeEndedStart(Watch, startedVersion, exitStatus, started, ended);
-    if (judged.verdict == StartVerdict::NotWatched) return;
-    Log().Write("watch", {Field("version", Watch.watchedVersion),
-                          Field("verdict", VerdictName(judged.verdict)),
-                          Field("badStarts", judged.next.badStarts)});
-    if (judged.verdict == StartVerdict::RollBack) {
-      RollBack();
-      return;
-    }
-    Watch = judged.next;
-    SaveRollbackState();
-  } catch (...) {
-    Log().Write("failure", {Field("step", "watch"), Field("error", CurrentExceptionText())});
-  }
-}
-
-void TFormUpdate::RollBack() {
-  try {
-    const std::int32_t failed = LocalVersion;
-    const bool backup = BackupVersion != -1 && platform::FileExists(OldFile);
+    const std::int32_t failed = state.version;
+    const bool backup = state.backupVersion != -1 && platform::FileExists(paths.oldFile);
     Log().Write("rollback", {Field("step", "start"), Field("failedVersion", failed),
-                             Field("backupVersion", backup ? BackupVersion : -1)});
+                             Field("backupVersion", backup ? state.backupVersion : -1)});
     // Two renames, as the install makes them: the failed jar goes aside first, so a crash in
     // between leaves no data-directory jar and the installation's own jar starts.
-    platform::RemoveFile(FailedFile);  // the jar of an earlier roll-back
-    if (!platform::RenameFile(JarFile, FailedFile)) {
-      Log().Write("rollback", {Field("step", "set-aside"), Field("ok", 0), Field("from", JarFile),
-                               Field("to", FailedFile)});
-      return;  // the watch stays: the next early failure tries again
+    platform::RemoveFile(paths.failedFile);  // the jar of an earlier roll-back
+    if (!platform::RenameFile(paths.jarFile, paths.failedFile)) {
+      Log().Write("rollback", {Field("step", "set-aside"), Field("ok", 0),
+                               Field("from", paths.jarFile), Field("to", paths.failedFile)});
+      return state;  // the watch stays: the next early failure tries again
     }
-    Log().Write("rollback", {Field("step", "set-aside"), Field("ok", 1), Field("from", JarFile),
-                             Field("to", FailedFile)});
+    Log().Write("rollback", {Field("step", "set-aside"), Field("ok", 1),
+                             Field("from", paths.jarFile), Field("to", paths.failedFile)});
     bool restored = false;
     if (backup) {
-      restored = platform::RenameFile(OldFile, JarFile);
+      restored = platform::RenameFile(paths.oldFile, paths.jarFile);
       Log().Write("rollback", {Field("step", "restore"), Field("ok", restored ? 1 : 0),
-                               Field("from", OldFile), Field("to", JarFile)});
+                               Field("from", paths.oldFile), Field("to", paths.jarFile)});
     }
-    FailedVersion = failed;
+    next.failedVersion = failed;
     // Without a backup the data directory holds no jar: its version says nothing newer than
     // the installation's, and the installation's own jar starts, as on an offline start.
-    LocalVersion = restored ? BackupVersion : InstalledVersion;
-    if (restored) BackupVersion = -1;
-    Watch = WatchState{};
-    SaveRollbackState();
-    SaveLocalVersion();
-    Log().Write("rollback", {Field("step", "record"), Field("version", LocalVersion),
-                             Field("failedVersion", FailedVersion)});
+    next.version = restored ? state.backupVersion : installedVersion;
+    if (restored) next.backupVersion = -1;
+    next.watchedVersion = -1;
+    next.badStarts = 0;
+    // The failed version, the version and the ended watch go to the disk together.
+    const std::string saveError = SaveState(store, next, UpdateStateKeys::kRollBackAndVersion);
+    if (!saveError.empty()) {
+      LogSaveFailure("save-rollback-state", saveError);
+      LogSaveFailure("save-version", saveError);
+    }
+    Log().Write("rollback", {Field("step", "record"), Field("version", next.version),
+                             Field("failedVersion", next.failedVersion)});
   } catch (...) {
     Log().Write("failure", {Field("step", "rollback"), Field("error", CurrentExceptionText())});
   }
+  return next;
+}
+
+UpdateState NoteApplicationEnd(const UpdatePaths& paths, const UpdateState& state,
+                               std::int32_t installedVersion, const std::string& startedJar,
+                               std::optional<int> exitStatus, std::int64_t startedMs,
+                               std::int64_t endedMs, const TUpdateStateStore& store) {
+  UpdateState next = state;
+  try {
+    const std::int32_t startedVersion = startedJar == paths.jarFile ? state.version : -1;
+    const WatchState watch{state.watchedVersion, state.badStarts};
+    const StartJudgement judged =
+        JudgeEndedStart(watch, startedVersion, exitStatus, startedMs, endedMs);
+    if (judged.verdict == StartVerdict::NotWatched) return state;
+    Log().Write("watch", {Field("version", watch.watchedVersion),
+                          Field("verdict", VerdictName(judged.verdict)),
+                          Field("badStarts", judged.next.badStarts)});
+    if (judged.verdict == StartVerdict::RollBack) {
+      return RollBack(paths, state, installedVersion, store);
+    }
+    next.watchedVersion = judged.next.watchedVersion;
+    next.badStarts = judged.next.badStarts;
+    const std::string saveError = SaveState(store, next, UpdateStateKeys::kRollBack);
+    if (!saveError.empty()) LogSaveFailure("save-rollback-state", saveError);
+  } catch (...) {
+    Log().Write("failure", {Field("step", "watch"), Field("error", CurrentExceptionText())});
+  }
+  return next;
 }
 
 }  // namespace orvex

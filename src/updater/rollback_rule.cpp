@@ -3,15 +3,14 @@
 namespace orvex {
 
 StartJudgement JudgeEndedStart(const WatchState& state, std::int32_t startedVersion,
-                               std::optional<int> exitStatus,
-                               std::chrono::steady_clock::time_point started,
-                               std::chrono::steady_clock::time_point ended) {
+                               std::optional<int> exitStatus, std::int64_t startedMs,
+                               std::int64_t endedMs) {
   if (state.watchedVersion == -1 || startedVersion != state.watchedVersion ||
       !exitStatus.has_value()) {
     return {StartVerdict::NotWatched, state};
   }
   // A user closing the application normally, or a run past the early window, proves it.
-  if (*exitStatus == 0 || ended - started > kEarlyEnd) {
+  if (*exitStatus == 0 || endedMs - startedMs > kEarlyEndMs) {
     return {StartVerdict::Proven, WatchState{}};
   }
   WatchState next = state;

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
 namespace orvex {
 
 // A freshly installed version is watched over its first starts: when the application started
-// from it ends with a non-zero status within kEarlyEnd of its start on each of its first
+// from it ends with a non-zero status within kEarlyEndMs of its start on each of its first
 // kBadStartsForRollBack starts, the backup is put back. A start that ends with status 0, or
-// that runs longer than kEarlyEnd, proves the version and ends the watch.
-inline constexpr std::chrono::seconds kEarlyEnd{60};
+// that runs longer than kEarlyEndMs, proves the version and ends the watch.
+inline constexpr std::int64_t kEarlyEndMs = 60000;
 inline constexpr std::int32_t kBadStartsForRollBack = 2;
 
 // What DataDir's settings file keeps about the watch ([UPDATE] watchedVersion, badStarts).
@@ -32,11 +31,10 @@ struct StartJudgement {
   WatchState next;  // the state to record
 };
 
-// Judges one ended start of `startedVersion` (-1: not the data directory's jar). `started` and
-// `ended` come from the caller's clock, so the rule is tested without waiting.
+// Judges one ended start of `startedVersion` (-1: not the data directory's jar). `startedMs` and
+// `endedMs` are milliseconds of the caller's clock, so the rule is tested without waiting.
 StartJudgement JudgeEndedStart(const WatchState& state, std::int32_t startedVersion,
-                               std::optional<int> exitStatus,
-                               std::chrono::steady_clock::time_point started,
-                               std::chrono::steady_clock::time_point ended);
+                               std::optional<int> exitStatus, std::int64_t startedMs,
+                               std::int64_t endedMs);
 
 }  // namespace orvex

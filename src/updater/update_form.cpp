@@ -1,132 +1,171 @@
 #include "updater/update_form.h"
 
+#include "core/clock.h"
 #include "core/text.h"
-#include "http/net_http.h"
 #include "log/launcher_log.h"
 #include "platform/files.h"
-#include "settings/ini_file.h"
+#include "settings/run_settings.h"
+#include "settings/setup_file.h"
+#include "shell/application.h"
 #include "shell/command_line.h"
-#include "shell/forms.h"
-#include "updater/http_component.h"
-#include "updater/run_settings.h"
+#include "updater/data_dir.h"
+#include "updater/installer.h"
+#include "updater/jar_download.h"
+#include "updater/progress.h"
+#include "updater/rollback.h"
+#include "updater/update_fetch.h"
+#include "updater/update_lock.h"
+#include "updater/update_log.h"
+#include "updater/update_rule.h"
+#include "updater/wait_form.h"
 
 namespace orvex {
 
+TFormUpdate* FormUpdate = nullptr;
+
 namespace {
 
-const char kSettingsFile[] = "setup.properties";
-constexpr std::int32_t kDefaultMaxSizeMiB = 1024;
-
-// Creates the directory and every missing parent; true when it exists afterwards.
-bool MakeDirectoryPath(const std::string& path) {
-  for (std::size_t at = path.find(platform::kPathSeparator, 1); at != std::string::npos;
-       at = path.find(platform::kPathSeparator, at + 1)) {
-    const std::string parent = path.substr(0, at);
-    if (!platform::DirectoryExists(parent)) platform::MakeDirectory(parent);
+// The wait window for the length of a download: shown and painted once on creation (the thread
+// then blocks in the transfer), destroyed on every way out.
+class WaitWindowScope {
+ public:
+  explicit WaitWindowScope(TFormUpdate* owner) {
+    FormWait = nullptr;
+    FormWait = new TFormWait(owner);  // owned by the updater form
+    FormWait->Show();
+    Application->ProcessPendingEvents();
   }
-  if (!platform::DirectoryExists(path)) platform::MakeDirectory(path);
-  return platform::DirectoryExists(path);
+  ~WaitWindowScope() {
+    delete FormWait;
+    FormWait = nullptr;
+  }
+  WaitWindowScope(const WaitWindowScope&) = delete;
+  WaitWindowScope& operator=(const WaitWindowScope&) = delete;
+};
+
+// Feeds the wait window's bar from the bytes written, at most ten repaints a second.
+TUpdateFetch::Progress WaitWindowProgress() {
+  auto throttle = std::make_shared<TRepaintThrottle>();
+  return [throttle](std::int64_t position, std::int64_t total) {
+    if (FormWait == nullptr) return;
+    if (total <= 0 || !throttle->Due(NowMs())) return;
+    try {
+      FormWait->ShowProgress(position, total);
+    } catch (...) {
+      // The bar is a courtesy: a repaint that fails never fails the download.
+    }
+  };
 }
 
 }  // namespace
 
-TFormUpdate::TFormUpdate(TComponent* owner) : TForm(owner) {
+TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
+                         const std::string& jarName)
+    : TForm(owner), settings_(settings), jarName_(jarName), store_("") {
   LoadDescription("TFormUpdate");
-  NetHTTPClient = &DescribedComponent<THttpComponent>(*this, "NetHTTPClient")->Client();
-  LoadSettings();
-  ChooseDataDir();
-  // The log lives beside the updates; lines written before this moment were kept for it.
-  Log().Open(DataDir + kLogFileName);
-  LoadLocalVersion();
-  // The jar name is used as read here; only the directory name is trimmed.
-  TmpFile = DataDir + JarName + ".tmp";
-  JarFile = DataDir + JarName + ".jar";
-  OldFile = DataDir + JarName + ".old";
-  PartFile = JarFile + ".part";
-  LockFile = DataDir + JarName + ".lock";
-  FailedFile = DataDir + JarName + ".failed";
-  LoadRollbackState();
-  Log().Write("settings",
-              {Field("section", "UPDATE"), Field("url", MaskUrlPassword(Url)),
-               Field("appDataUpdate", AppDataUpdate), Field("version", InstalledVersion),
-               Field("dataDir", DataDir), Field("localVersion", LocalVersion),
-               Field("backupVersion", BackupVersion), Field("failedVersion", FailedVersion),
-               Field("watchedVersion", Watch.watchedVersion), Field("badStarts", Watch.badStarts)});
-}
-
-void TFormUpdate::LoadSettings() {
+  NetHTTPClient = DescribedClient(*this);
   try {
-    TIniFile ini(ExeDir() + kSettingsFile);
-    AppDataUpdate = ini.ReadNumber("UPDATE", "appDataUpdate", 1);
-    Url = ini.ReadText("UPDATE", "url", "");
-    JarName = ini.ReadText("RUN", "jarName", "AppRunner");
-    InstalledVersion = ini.ReadNumber("UPDATE", "version", 1);
-    MaxSizeMiB = ini.ReadNumber("UPDATE", "maxSize", kDefaultMaxSizeMiB);
-    if (MaxSizeMiB <= 0) MaxSizeMiB = kDefaultMaxSizeMiB;
-    PublicKey = ini.ReadText("UPDATE", "publicKey", "");
     // A company's own CA for the update server; when named but unusable, every check fails.
-    const std::string caFile = ini.ReadText("UPDATE", "caFile", "");
-    if (!caFile.empty()) NetHTTPClient->LoadTrustAnchors(ExeDir() + caFile);
-    ini.Close();
+    if (!settings_.caFile.empty())
+      TUpdateFetch(*NetHTTPClient).LoadTrustAnchors(ExeDir() + settings_.caFile);
   } catch (...) {
-    // Settings are optional: whatever was read so far stays, the rest keeps its default.
+    // Settings are optional: the rest keeps what was read.
     Log().Write("failure",
                 {Field("step", "update-settings"), Field("error", CurrentExceptionText())});
   }
   // The jar name becomes file names in the data directory: one that could leave it is refused.
-  CheckJarName(JarName);
+  CheckJarName(jarName_);
+  const std::string dataDir = ChooseDataDir(settings_.appDataUpdate, jarName_, ExeDir());
+  // The log lives beside the updates; lines written before this moment were kept for it.
+  Log().Open(dataDir + kLogFileName);
+  store_ = TUpdateStateStore(dataDir + kSetupFileName);
+  state_ = store_.Load();
+  paths_ = UpdatePathsFor(dataDir, jarName_);
+  Log().Write(
+      "settings",
+      {Field("section", "UPDATE"), Field("url", MaskUrlPassword(settings_.url)),
+       Field("appDataUpdate", settings_.appDataUpdate), Field("version", settings_.version),
+       Field("dataDir", dataDir), Field("localVersion", state_.version),
+       Field("backupVersion", state_.backupVersion), Field("failedVersion", state_.failedVersion),
+       Field("watchedVersion", state_.watchedVersion), Field("badStarts", state_.badStarts)});
 }
 
-void TFormUpdate::ChooseDataDir() {
-  if (AppDataUpdate != 0) {
-    UseAppDataDir();
-  } else {
-    DataDir = ExeDir();
+void TFormUpdate::CheckForUpdate() {
+  const std::string& url = settings_.url;
+  if (url == "0" || url == "") return;  // updating is off
+  const std::int64_t start = NowMs();
+  TUpdateFetch fetch(*NetHTTPClient);
+  const std::string publicKey =
+      settings_.publicKey.empty() ? std::string() : ExeDir() + settings_.publicKey;
+  const ManifestCheck check = CheckManifest(fetch, url, publicKey);
+  remote_ = check.manifest;
+  LogFields fields = {Field("url", MaskUrlPassword(url + "version.txt")),
+                      Field("status", check.status),
+                      Field("remote", remote_.version),
+                      Field("local", state_.version),
+                      Field("installed", settings_.version),
+                      Field("bytes", check.bytes),
+                      Field("ms", MillisecondsSince(start))};
+  if (check.failure) fields.push_back(Field("error", ExceptionText(check.failure)));
+  Log().Write("check", fields);
+  switch (DecideUpdate(remote_.version, state_.version, settings_.version, state_.failedVersion)) {
+    case UpdateDecision::kNone:
+      break;
+    case UpdateDecision::kRolledBackOnce:
+      Log().Write("download",
+                  {Field("skipped", "rolled back before"), Field("version", remote_.version)});
+      break;
+    case UpdateDecision::kDownload:
+      DownloadUpdate();
+      break;
   }
 }
 
-void TFormUpdate::UseAppDataDir() {
+void TFormUpdate::DownloadUpdate() {
+  JarDownloadRequest request;
+  request.url = settings_.url + jarName_ + ".tmp";
+  request.targetFile = paths_.tmpFile;
+  request.sizeLimit = DownloadLimit(remote_.size, settings_.maxSizeMiB);
+  request.expectedSize = remote_.size;
+  request.expectedSha256 = remote_.sha256;
+  std::int64_t start = NowMs();
+  JarDownloadResult result;
   try {
-    DataDir = platform::UserDataDirectory();
-    if (DataDir != "" && DataDir != "0") {
-      const char separator = platform::kPathSeparator;
-      DataDir += std::string(1, separator) + "." + Trim(JarName) + separator;
-      // Parents too: an account without the data directory's parent would never update.
-      MakeDirectoryPath(DataDir.substr(0, DataDir.size() - 1));
-    } else {
-      DataDir = ExeDir();
-    }
+    // Where others may write, they could swap the files between our checks and renames.
+    if (!platform::DirectoryIsPrivate(paths_.dataDir)) return;
+    TUpdateLock lock(paths_.lockFile);
+    if (!lock.Held()) return;  // another launcher is updating: start the current jar
+    WaitWindowScope wait(this);
+    request.freeSpace = platform::FreeDiskSpace(paths_.dataDir);
+    start = NowMs();  // the transfer's time, without the window's
+    TUpdateFetch fetch(*NetHTTPClient);
+    result = DownloadJar(fetch, request, WaitWindowProgress());
+    if (result.failure) std::rethrow_exception(result.failure);
+    const std::int64_t ms = MillisecondsSince(start);
+    Log().Write("download",
+                {Field("url", MaskUrlPassword(request.url)), Field("status", result.status),
+                 Field("bytes", result.bytes), Field("ms", ms),
+                 Field("KiBps", KiBPerSecond(result.bytes, ms)), Field("ok", 1)});
+    state_ = InstallJar(paths_, remote_.version, state_, store_).state;
   } catch (...) {
-    Log().Write("failure", {Field("step", "data-dir"), Field("error", CurrentExceptionText())});
-    DataDir = ExeDir();
+    // A failed download installs nothing; the launch goes on with the jar the rules select.
+    const std::int64_t ms = MillisecondsSince(start);
+    Log().Write("download", {Field("url", MaskUrlPassword(request.url)),
+                             Field("status", result.status), Field("bytes", result.bytes),
+                             Field("ms", ms), Field("KiBps", KiBPerSecond(result.bytes, ms)),
+                             Field("ok", 0), Field("error", CurrentExceptionText())});
   }
 }
 
-void TFormUpdate::LoadLocalVersion() {
-  try {
-    TIniFile ini(DataDir + kSettingsFile);
-    LocalVersion = ini.ReadNumber("UPDATE", "version", 1);
-    ini.Close();
-  } catch (...) {
-    Log().Write("failure",
-                {Field("step", "local-version"), Field("error", CurrentExceptionText())});
-  }
+bool TFormUpdate::UseDownloadedJar() const {
+  return remote_.version > settings_.version && platform::FileExists(paths_.jarFile);
 }
 
-void TFormUpdate::SaveLocalVersion() {
-  try {
-    TIniFile ini(DataDir + kSettingsFile);
-    ini.WriteNumber("UPDATE", "version", LocalVersion);
-    ini.Close();
-  } catch (...) {
-    // The version stays as recorded before; the next run downloads again.
-    Log().Write("failure", {Field("step", "save-version"), Field("error", CurrentExceptionText())});
-  }
+void TFormUpdate::NoteApplicationEnd(const std::string& startedJar, std::optional<int> exitStatus,
+                                     std::int64_t startedMs, std::int64_t endedMs) {
+  state_ = orvex::NoteApplicationEnd(paths_, state_, settings_.version, startedJar, exitStatus,
+                                     startedMs, endedMs, store_);
 }
-
-}  // namespace orvex
-
-namespace orvex {
 
 void RegisterUpdaterResources() {
   FormDescription description;

@@ -13,6 +13,8 @@
 
 namespace orvex {
 
+TFormWait* FormWait = nullptr;
+
 TFormWait::TFormWait(TComponent* owner) : TForm(owner) {
   LoadDescription("TFormWait");
   ReflectionImage2 = dynamic_cast<TReflectionImage*>(FindComponent("ReflectionImage2"));

@@ -5,7 +5,6 @@
 
 #include "platform/window.h"
 #include "shell/form.h"
-#include "shell/forms.h"
 
 namespace orvex {
 
@@ -71,6 +70,9 @@ struct WaitWindowPosition {
   int top;
 };
 WaitWindowPosition CentredPosition(const platform::ScreenMetrics& screen, int width, int height);
+
+// The wait window while a download runs; null otherwise.
+extern TFormWait* FormWait;
 
 // Registers the "TFormWait" description (frame picture and mask embedded in the program).
 void RegisterWaitFormResources();

@@ -5,6 +5,8 @@
 
 #include "core/exception.h"
 #include "settings/ini_file.h"
+#include "settings/ini_snapshot.h"
+#include "settings/settings_text.h"
 #include "support/expect_failure.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +25,8 @@ struct ReadCase {
   std::string expected;  // the result, as text ("1"/"0" for flags)
 };
 
-std::string Read(const TIniFile& ini, const ReadCase& c) {
+template <class Ini>
+std::string Read(const Ini& ini, const ReadCase& c) {
   switch (c.kind) {
     case Kind::Text:
       return ini.ReadText(c.section, c.key, c.fallback);
@@ -78,6 +81,9 @@ TEST(IniFileTest, ReadsConvertAndFallBackToTheirDefaults) {
     TIniFile ini(dir.Dir() + "setup.properties");
     EXPECT_EQ(Read(ini, c), c.expected) << c.name;
     ini.Close();
+    // The file read once and answered from memory gives the platform's values.
+    const TIniSnapshot snapshot(ReadSettingsText(dir.Dir() + "setup.properties").value_or(""));
+    EXPECT_EQ(Read(snapshot, c), c.expected) << c.name << ", read once";
   }
 }
 

@@ -164,6 +164,14 @@ void UpdateScenario::PreviousUpdate(int version) const {
   WriteFile(DataDir() / "setup.properties", "[UPDATE]\nversion=" + std::to_string(version) + "\n");
 }
 
+PublishedUpdate::PublishedUpdate(int published, int installed, int previous, int appDataUpdate)
+    : server(TestName()) {
+  server.Put("version.txt", std::to_string(published) + "\n");
+  server.Put("AppRunner.tmp", JarBytes(published));
+  scenario.Install(server.Url(), installed, appDataUpdate);
+  if (previous > 0) scenario.PreviousUpdate(previous);
+}
+
 platform::EnvironmentOverrides UpdateScenario::Environment() const {
   return {{WindowsTarget() ? "APPDATA" : "XDG_DATA_HOME", userDataHome.string()}};
 }
@@ -191,7 +199,8 @@ std::string UpdateScenario::RunUntilJavaStarts(std::chrono::seconds limit) const
         }
         return bytes;
       }
-      if (launcher.Wait(std::chrono::milliseconds(100)).has_value()) break;
+      // A short wait: the start is seen soon after it is made, and the launcher is ended then.
+      if (launcher.Wait(std::chrono::milliseconds(20)).has_value()) break;
     }
     // What a failing assertion on "nothing" needs to be understood.
     const auto code = launcher.Wait(std::chrono::milliseconds(0));

@@ -67,6 +67,17 @@ class UpdateScenario {
   std::size_t LogLinesWritten() const;
 };
 
+// The start most update tests share: the test's own directory on the server offering
+// `published` (its "version.txt" and jar), an installation of `installed` pointed at it with
+// `appDataUpdate`, and, when `previous` > 0, an earlier update of `previous` in the data
+// directory. Tests take both parts apart: `auto& [server, scenario] = update;`.
+struct PublishedUpdate {
+  PublishedUpdate(int published, int installed, int previous = 0, int appDataUpdate = 1);
+
+  PublishedDir server;
+  UpdateScenario scenario;
+};
+
 // The running test's name with every character but letters and digits made "_": a directory
 // name of its own under the server's document root.
 std::string TestName();

@@ -58,13 +58,9 @@ std::string UpdateKey(const fs::path& dir, const std::string& key) {
 }
 
 TEST(RollbackTest, ACrashingVersionIsRolledBackAndNotFetchedAgainWhileALaterOneIs) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "3\n");
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   KeepRunning(scenario, server.Url());
-  scenario.PreviousUpdate(2);
   test::WriteFile(scenario.userData.Path() / "crashing.jar", JarBytes(3));
   scenario.install.FailJavaFor(scenario.userData.Path() / "crashing.jar", 3);
   const fs::path data = scenario.DataDir();
@@ -121,11 +117,8 @@ TEST(RollbackTest, ACrashingVersionIsRolledBackAndNotFetchedAgainWhileALaterOneI
 }
 
 TEST(RollbackTest, WithoutABackupTheInstallationsJarStartsInsteadOfTheFailedOne) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "2\n");
-  server.Put("AppRunner.tmp", JarBytes(2));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
+  test::PublishedUpdate update(2, 1);
+  auto& [server, scenario] = update;
   KeepRunning(scenario, server.Url());
   test::WriteFile(scenario.userData.Path() / "crashing.jar", JarBytes(2));
   scenario.install.FailJavaFor(scenario.userData.Path() / "crashing.jar", 3);
@@ -141,13 +134,9 @@ TEST(RollbackTest, WithoutABackupTheInstallationsJarStartsInsteadOfTheFailedOne)
 }
 
 TEST(RollbackTest, AVersionThatRunsNormallyIsNeverRolledBack) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "3\n");
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   KeepRunning(scenario, server.Url());
-  scenario.PreviousUpdate(2);
 
   // Each start ends at once with status 0 (the user closes it): never a failure.
   EXPECT_EQ(RunForStarts(scenario, 3), (std::vector<std::string>{Jar(3), Jar(3), Jar(3)}));

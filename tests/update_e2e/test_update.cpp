@@ -25,11 +25,9 @@ std::string RecordedVersion(const fs::path& dir) {
 }
 
 TEST(UpdateTest, FirstUpdateIsInstalledIntoAnEmptyDataDirectoryAndStarted) {
-  test::PublishedDir server(TestName());
+  test::PublishedUpdate update(2, 1);
+  auto& [server, scenario] = update;
   server.Put("version.txt", "2\r\n");
-  server.Put("AppRunner.tmp", JarBytes(2));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
 
   test::ChildProcess launcher({scenario.install.Launcher()}, scenario.Environment());
   auto exitCode = launcher.Wait(60s);
@@ -49,12 +47,8 @@ TEST(UpdateTest, FirstUpdateIsInstalledIntoAnEmptyDataDirectoryAndStarted) {
 }
 
 TEST(UpdateTest, SecondUpdateRotatesTheBackup) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "3\n");
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
-  scenario.PreviousUpdate(2);
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   test::WriteFile(scenario.DataDir() / "AppRunner.old", "backup of version 1");
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(3));
@@ -78,12 +72,8 @@ class VersionRuleTest : public ::testing::TestWithParam<Versions> {};
 
 TEST_P(VersionRuleTest, DownloadsOnlyWhatIsNewerThanBothVersions) {
   const Versions v = GetParam();
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", std::to_string(v.published) + "\n");
-  server.Put("AppRunner.tmp", JarBytes(v.published));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), v.installed);
-  scenario.PreviousUpdate(v.local);
+  test::PublishedUpdate update(v.published, v.installed, v.local);
+  auto& [server, scenario] = update;
 
   const std::string started = scenario.RunUntilJavaStarts();
   EXPECT_EQ(fs::exists(scenario.DataDir() / "AppRunner.tmp"), v.downloads);
@@ -109,11 +99,8 @@ TEST(UpdateTest, OfflineStartAfterAnUpdateStartsTheInstallationsJar) {
 }
 
 TEST(UpdateTest, WithoutAppDataUpdateTheInstallationsJarIsReplacedAndStartedAtOnce) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "2\n");
-  server.Put("AppRunner.tmp", JarBytes(2));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1, /*appDataUpdate=*/0);
+  test::PublishedUpdate update(2, 1, 0, /*appDataUpdate=*/0);
+  auto& [server, scenario] = update;
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
   const fs::path exeDir = scenario.install.Path();
@@ -143,12 +130,9 @@ std::string BadVersionTextName(const ::testing::TestParamInfo<std::string>& info
 class BadVersionTextTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BadVersionTextTest, IsAFailedCheck) {
-  test::PublishedDir server(TestName());
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   server.Put("version.txt", GetParam());
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
-  scenario.PreviousUpdate(2);
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(1));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
@@ -239,12 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A second launcher started while the first updates leaves the update to it and starts the
 // current jar; once the lock is free the update goes ahead.
 TEST(UpdateTest, WhileAnotherLauncherUpdatesTheCurrentJarStarts) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "3\n");
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
-  scenario.PreviousUpdate(2);
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   {
     TUpdateLock otherLauncher((scenario.DataDir() / "AppRunner.lock").string());
     ASSERT_TRUE(otherLauncher.Held());
@@ -258,12 +238,8 @@ TEST(UpdateTest, WhileAnotherLauncherUpdatesTheCurrentJarStarts) {
 // A link planted where the download goes is replaced, never written through.
 TEST(UpdateTest, APlantedLinkIsNotFollowed) {
   if (test::WindowsTarget()) GTEST_SKIP() << "symbolic links need a privilege on Windows";
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "3\n");
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
-  scenario.PreviousUpdate(2);
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   const fs::path victim = scenario.userData.Path() / "victim";
   test::WriteFile(victim, "precious");
   fs::create_symlink(victim, scenario.DataDir() / "AppRunner.tmp");
@@ -278,12 +254,8 @@ TEST(UpdateTest, APlantedLinkIsNotFollowed) {
 // between the checks and the renames).
 TEST(UpdateTest, ADataDirectoryOthersMayWriteIsNotUpdated) {
   if (test::WindowsTarget()) GTEST_SKIP() << "Windows: the profile's access lists decide";
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "3\n");
-  server.Put("AppRunner.tmp", JarBytes(3));
-  test::UpdateScenario scenario;
-  scenario.Install(server.Url(), 1);
-  scenario.PreviousUpdate(2);
+  test::PublishedUpdate update(3, 1, 2);
+  auto& [server, scenario] = update;
   fs::permissions(scenario.DataDir(), fs::perms::owner_all | fs::perms::group_all);
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
@@ -292,12 +264,9 @@ TEST(UpdateTest, ADataDirectoryOthersMayWriteIsNotUpdated) {
 
 // An account whose data directory's parents are missing (no ~/.local/share yet) updates too.
 TEST(UpdateTest, TheDataDirectorysMissingParentsAreCreated) {
-  test::PublishedDir server(TestName());
-  server.Put("version.txt", "2\n");
-  server.Put("AppRunner.tmp", JarBytes(2));
-  test::UpdateScenario scenario;
+  test::PublishedUpdate update(2, 1);
+  auto& [server, scenario] = update;
   scenario.userDataHome = scenario.userData.Path() / "local" / "share";
-  scenario.Install(server.Url(), 1);
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
   EXPECT_EQ(JarOf(ReadFile(scenario.DataDir() / "AppRunner.jar")), Jar(2));

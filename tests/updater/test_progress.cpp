@@ -29,27 +29,26 @@ TEST(ProgressStream, PassesWritesThroughAndReportsThePosition) {
 }
 
 TEST(RepaintThrottle, AtMostOneRepaintPerInterval) {
-  TRepaintThrottle throttle(100ms);
-  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  TRepaintThrottle throttle(100);
+  const std::int64_t t0 = 3'600'000;
   struct Step {
-    std::chrono::milliseconds at;
+    std::int64_t atMs;
     bool due;
   };
-  const Step steps[] = {{0ms, true},    {1ms, false},   {99ms, false}, {100ms, true},
-                        {150ms, false}, {199ms, false}, {260ms, true}, {300ms, false},
-                        {361ms, true},  {5000ms, true}};
+  const Step steps[] = {{0, true},    {1, false},  {99, false},  {100, true}, {150, false},
+                        {199, false}, {260, true}, {300, false}, {361, true}, {5000, true}};
   for (const Step& step : steps) {
-    EXPECT_EQ(throttle.Due(t0 + step.at), step.due) << step.at.count() << " ms";
+    EXPECT_EQ(throttle.Due(t0 + step.atMs), step.due) << step.atMs << " ms";
   }
 }
 
 TEST(RepaintThrottle, ADownloadOfManyBlocksRepaintsTenTimesASecond) {
   TRepaintThrottle throttle;
-  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  const std::int64_t t0 = 3'600'000;
   int repaints = 0;
-  // 32 KiB blocks every 50 us for 3 s: 60000 writes.
+  // 32 KiB blocks every 50 us for 3 s: 60000 writes, on a clock of whole milliseconds.
   for (int i = 0; i < 60000; ++i) {
-    if (throttle.Due(t0 + std::chrono::microseconds(50 * i))) ++repaints;
+    if (throttle.Due(t0 + std::int64_t{50} * i / 1000)) ++repaints;
   }
   EXPECT_EQ(repaints, 30);
 }

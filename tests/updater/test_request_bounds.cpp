@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
-#include "updater/update_form.h"
+#include "updater/update_fetch.h"
 
 namespace orvex {
 namespace {

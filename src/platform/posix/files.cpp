@@ -82,6 +82,18 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  struct stat old {};
+  if (::stat(to.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return false;
+    // The moved file is opened without following a link, so the mode lands on it alone. A file
+    // system that keeps no modes refuses the change; the move goes ahead, as the text matters more.
+    Fd moved(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (moved.get() >= 0) (void)::fchmod(moved.get(), old.st_mode & 07777);
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool CopyWholeFile(const std::string& from, const std::string& to) {
   Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return false;

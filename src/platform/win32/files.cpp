@@ -28,6 +28,12 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::MoveFileA(from.c_str(), to.c_str()) != 0;  // fails when the target exists
 }
 
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  if (DirectoryExists(to)) return false;
+  return ::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool CopyWholeFile(const std::string& from, const std::string& to) {
   if (::CopyFileA(from.c_str(), to.c_str(), TRUE) == 0) return false;
   // CopyFileA leaves the bytes in the cache; push them to the disk before the copy is published.

@@ -1,4 +1,4 @@
-#include "updater/run_settings.h"
+#include "settings/run_settings.h"
 
 #include "core/exception.h"
 

@@ -1,0 +1,60 @@
+#include "updater/jar_download.h"
+
+#include "core/exception.h"
+#include "platform/files.h"
+#include "stream/capped_stream.h"
+#include "stream/stream.h"
+#include "updater/digest_stream.h"
+#include "updater/zip_check.h"
+
+namespace orvex {
+
+std::int64_t DownloadLimit(std::int64_t expectedSize, std::int32_t maxSizeMiB) {
+  if (expectedSize >= 0) return expectedSize;
+  return std::int64_t{maxSizeMiB} * 1024 * 1024;
+}
+
+JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& request,
+                              const TUpdateFetch::Progress& progress) {
+  JarDownloadResult result;
+  const std::string& target = request.targetFile;
+  try {
+    // A file left by a cut run, or a link planted in its place, goes first (a link is removed
+    // itself): the download is then created afresh and never written through a link.
+    platform::RemoveFile(target);
+    try {
+      {
+        // The download itself need not reach the disk: only the copy made from it is published.
+        TFileStream file(target, TFileStream::Mode::CreateNew);
+        // The digest is taken as the bytes arrive, so the jar is never read a second time.
+        TDigestStream digest(file);
+        TCappedStream capped(digest, request.sizeLimit);
+        // Fails on anything short of a whole body, so a cut transfer is never installed.
+        const FetchOutcome fetched =
+            fetch.Jar(request.url, capped, request.sizeLimit, request.freeSpace,
+                      [&result, &progress](std::int64_t written, std::int64_t total) {
+                        result.bytes = written;
+                        if (progress) progress(written, total);
+                      });
+        result.status = fetched.status;
+        if (fetched.failure) std::rethrow_exception(fetched.failure);
+        digest.Check(request.expectedSize, request.expectedSha256);
+      }
+      TFileStream jar(target, TFileStream::Mode::OpenRead);
+      if (request.expectedSize >= 0 && jar.Size() != request.expectedSize) {
+        throw Exception("The download has " + std::to_string(jar.Size()) + " bytes, not " +
+                        std::to_string(request.expectedSize));
+      }
+      // A body cut by the server's close passes for whole in HTTP: the archive's end says more.
+      CheckWholeZipArchive(jar);
+    } catch (...) {
+      platform::RemoveFile(target);
+      throw;
+    }
+  } catch (...) {
+    result.failure = std::current_exception();
+  }
+  return result;
+}
+
+}  // namespace orvex

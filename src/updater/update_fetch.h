@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "http/request_options.h"
+
+namespace orvex {
+
+class TComponent;
+class TNetHTTP;
+class TStream;
+
+// Every request the updater makes goes through here, on the one client the updater owns.
+
+// How one request ended, for its log line.
+struct FetchOutcome {
+  // The HTTP status of the exchange: the error status a failure carries, the client's code after
+  // a success, "none" when no status line came (no connection, a broken transfer).
+  std::string status = "none";
+  std::exception_ptr failure;  // null when the whole body arrived
+};
+
+// The bounds of the updater's requests, passed with each: the version check (and its signature)
+// ends within 60 s of its start whatever the server sends; the jar fails when fewer than 1 KiB
+// arrive in any 60 s (a slow link still finishes, a drip does not), and is refused before its
+// body when it announces more than `limit` or than `freeSpace` (< 0: unknown) bytes.
+TNetHTTPRequestOptions VersionCheckOptions();
+TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpace);
+
+// The HTTP client of the updater's form description.
+TNetHTTP* DescribedClient(const TComponent& form);
+
+class TUpdateFetch {
+ public:
+  // After each write: the body's bytes so far, and its announced size (-1 when not known).
+  using Progress = std::function<void(std::int64_t written, std::int64_t total)>;
+
+  explicit TUpdateFetch(TNetHTTP& client) : client_(client) {}
+
+  // A company's own CA for the update server; raises when the file is named but unusable.
+  void LoadTrustAnchors(const std::string& pemFile);
+  // "version.txt" within the version check's bounds.
+  FetchOutcome VersionText(const std::string& url, TStream& target);
+  // "version.txt.sig", under the bounds the version check set; raises on failure.
+  void Signature(const std::string& url, TStream& target);
+  // The jar within the download's bounds. A 2xx reply announcing more than `limit` bytes, or
+  // more than `freeSpace` (when >= 0), is refused before its body starts.
+  FetchOutcome Jar(const std::string& url, TStream& target, std::int64_t limit,
+                   std::int64_t freeSpace, const Progress& progress);
+
+ private:
+  TNetHTTP& client_;
+};
+
+}  // namespace orvex
