@@ -1,7 +1,7 @@
 #include "updater/digest_stream.h"
 
-#include "platform/crypto.h"
 #include "core/exception.h"
+#include "platform/crypto.h"
 #include "updater/manifest.h"
 
 namespace orvex {

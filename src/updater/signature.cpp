@@ -1,9 +1,9 @@
 #include "updater/signature.h"
 
-#include "core/pem.h"
-#include "stream/stream.h"
-#include "platform/crypto.h"
 #include "core/exception.h"
+#include "core/pem.h"
+#include "platform/crypto.h"
+#include "stream/stream.h"
 #include "updater/digest_stream.h"
 
 namespace orvex {

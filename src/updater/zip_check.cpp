@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "stream/stream.h"
 #include "core/exception.h"
+#include "stream/stream.h"
 
 namespace orvex {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "log/launcher_log.h"
 #include "core/exception.h"
+#include "log/launcher_log.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 

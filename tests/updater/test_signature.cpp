@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/der.h"
+#include "core/exception.h"
 #include "core/pem.h"
 #include "stream/stream.h"
-#include "core/exception.h"
 #include "support/temp_dir.h"
 #include "support/trust_material.h"
 #include "updater/digest_stream.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "stream/stream.h"
-#include "platform/files.h"
 #include "core/exception.h"
+#include "platform/files.h"
+#include "stream/stream.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 #include "updater/update_lock.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "stream/stream.h"
 #include "core/exception.h"
+#include "stream/stream.h"
 #include "support/update_scenario.h"
 #include "updater/zip_check.h"
 
