@@ -38,6 +38,11 @@ KEEP = "--keep" in sys.argv
 ARGS = [a for a in sys.argv[1:] if a != "--keep"]
 
 
+def ratio(ours, theirs):
+    """ours / theirs; a time too short for the clock to see (the smoke run's tiny sizes) gives inf."""
+    return ours / theirs if theirs > 0 else float("inf")
+
+
 def median(values):
     return statistics.median(values)
 
@@ -143,7 +148,7 @@ def paired_download(mib, pairs, to_memory, curl_target=None, tls=False):
             rows.append(pair)
             print("pair %d: ours %.2f s %d KiB | curl %.2f s %d KiB | ratio %.3f" % (
                 i + 1, pair["ours"][0], pair["ours"][1], pair["curl"][0], pair["curl"][1],
-                pair["ours"][0] / pair["curl"][0]), flush=True)
+                ratio(pair["ours"][0], pair["curl"][0])), flush=True)
     finally:
         drop_file(out)
         if curl_target and curl_target != "/dev/null":
@@ -154,8 +159,8 @@ def paired_download(mib, pairs, to_memory, curl_target=None, tls=False):
     ours_wall = median([r["ours"][0] for r in rows])
     curl_wall = median([r["curl"][0] for r in rows])
     print("median wall: ours %.2f s, curl %.2f s, ratio %.3f (median of pair ratios %.3f)" % (
-        ours_wall, curl_wall, ours_wall / curl_wall,
-        median([r["ours"][0] / r["curl"][0] for r in rows])))
+        ours_wall, curl_wall, ratio(ours_wall, curl_wall),
+        median([ratio(r["ours"][0], r["curl"][0]) for r in rows])))
     print("median peak RSS: ours %.1f MiB, curl %.1f MiB" % (
         median([r["ours"][1] for r in rows]) / 1024, median([r["curl"][1] for r in rows]) / 1024))
 
@@ -264,7 +269,7 @@ def update(mib, pairs, durable=False):
             rows.append(pair)
             print("pair %d: launcher %.2f s (peak RSS %d KiB) | curl + cp%s %.2f s | ratio %.3f" % (
                 i + 1, pair["ours"][0], pair["ours"][1], " + sync" if durable else "", pair["curl"][0],
-                pair["ours"][0] / pair["curl"][0]), flush=True)
+                ratio(pair["ours"][0], pair["curl"][0])), flush=True)
     finally:
         drop_file(tmp)
         drop_file(jar)
@@ -276,7 +281,7 @@ def update(mib, pairs, durable=False):
     theirs = median([r["curl"][0] for r in rows])
     print("median: launcher %.2f s (start timer taken off), curl + cp%s %.2f s, ratio %.3f "
           "(median of pair ratios %.3f); launcher peak RSS %.1f MiB" % (
-              ours, " + sync" if durable else "", theirs, ours / theirs, median([r["ours"][0] / r["curl"][0] for r in rows]),
+              ours, " + sync" if durable else "", theirs, ratio(ours, theirs), median([ratio(r["ours"][0], r["curl"][0]) for r in rows]),
               median([r["ours"][1] for r in rows]) / 1024))
 
 
@@ -332,7 +337,7 @@ def update_signed(mib, pairs):
             rows.append(pair)
             print("pair %d: launcher %.2f s (peak RSS %d KiB) | curl + sha256sum + cp + sync %.2f s"
                   " | ratio %.3f" % (i + 1, pair["ours"][0], pair["ours"][1], pair["curl"][0],
-                                     pair["ours"][0] / pair["curl"][0]), flush=True)
+                                     ratio(pair["ours"][0], pair["curl"][0])), flush=True)
     finally:
         drop_file(tmp)
         drop_file(jar)
@@ -346,7 +351,7 @@ def update_signed(mib, pairs):
     theirs = median([r["curl"][0] for r in rows])
     print("median: launcher %.2f s (start timer taken off), curl + sha256sum + cp + sync %.2f s, "
           "ratio %.3f (median of pair ratios %.3f); launcher peak RSS %.1f MiB" % (
-              ours, theirs, ours / theirs, median([r["ours"][0] / r["curl"][0] for r in rows]),
+              ours, theirs, ratio(ours, theirs), median([ratio(r["ours"][0], r["curl"][0]) for r in rows]),
               median([r["ours"][1] for r in rows]) / 1024))
 
 
@@ -385,7 +390,7 @@ def update_progress(mib, pairs):
             print("pair %d: with window and bar %.2f s (transfer %.3f s) | without display %.2f s "
                   "(transfer %.3f s) | ratio %.3f, transfer ratio %.3f" % (
                       i + 1, pair["window"][0], pair["window"][1], pair["none"][0], pair["none"][1],
-                      pair["window"][0] / pair["none"][0], pair["window"][1] / pair["none"][1]),
+                      ratio(pair["window"][0], pair["none"][0]), ratio(pair["window"][1], pair["none"][1])),
                   flush=True)
     finally:
         install.remove()
@@ -399,8 +404,8 @@ def update_progress(mib, pairs):
         window = median([r["window"][k] for r in rows])
         none = median([r["none"][k] for r in rows])
         print("median %s: with window and bar %.3f s, without display %.3f s, ratio %.3f "
-              "(median of pair ratios %.3f)" % (what, window, none, window / none,
-                                                 median([r["window"][k] / r["none"][k] for r in rows])))
+              "(median of pair ratios %.3f)" % (what, window, none, ratio(window, none),
+                                                 median([ratio(r["window"][k], r["none"][k]) for r in rows])))
 
 
 def download_ms(install):
