@@ -68,7 +68,9 @@ for i in "${!kinds[@]}"; do
     passed=$((passed + $(grep -c '^bench [a-z-]*: ok' "$log" || true)))
     failed=$((failed + $(grep -c '^bench [a-z-]*: FAILED' "$log" || true)))
   else
-    (cd "$root/build/$kind" && ctest --output-on-failure -j3 --timeout 300) | tee "$log" ||
+    # Five at a time: the end-to-end tests spend their minutes waiting on the launcher's timers,
+    # and start first (their COST), so the quick ones fill those waits.
+    (cd "$root/build/$kind" && ctest --output-on-failure -j5 --timeout 300) | tee "$log" ||
       status=1
     # "NN% tests passed, F tests failed out of T"
     if read -r f t < <(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log"); then

@@ -13,7 +13,7 @@ foreach(screenshot_case IN LISTS ORVEX_SCREENSHOT_CASES)
             ${screenshot_case} ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/artefacts)
   # Each runs a program on a display of its own: labelled so `ctest -LE slow` leaves them out.
   set_tests_properties(WaitWindowScreenshot.${screenshot_case} PROPERTIES
-    TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS slow)
+    TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS slow COST 100)
   if(WIN32)
     # One Wine prefix with the X11 driver, one display at a time.
     set_tests_properties(WaitWindowScreenshot.${screenshot_case} PROPERTIES RESOURCE_LOCK wine_x11)
@@ -25,7 +25,7 @@ add_test(NAME WaitWindowScreenshot.download
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ui/download_progress_screenshot.sh ${ORVEX_BACKEND}
           ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/artefacts)
 set_tests_properties(WaitWindowScreenshot.download PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77
-                     LABELS slow)
+                     LABELS slow COST 100)
 if(WIN32)
   set_tests_properties(WaitWindowScreenshot.download PROPERTIES RESOURCE_LOCK wine_x11)
 endif()

@@ -13,7 +13,8 @@ set_tests_properties(update_server_certs PROPERTIES FIXTURES_SETUP update_server
 set_tests_properties(update_server_start PROPERTIES FIXTURES_SETUP update_server DEPENDS update_server_certs)
 set_tests_properties(update_server_stop PROPERTIES FIXTURES_CLEANUP update_server)
 # Real launcher runs against real servers: labelled slow (`ctest -LE slow` runs the rest).
-set(ORVEX_EXTRA_PROPERTIES FIXTURES_REQUIRED update_server LABELS slow)
+# A higher COST starts them first, so the quick tests fill the waits instead of queueing behind.
+set(ORVEX_EXTRA_PROPERTIES FIXTURES_REQUIRED update_server LABELS slow COST 100)
 # The signed-update cases also need the keys of the trust_material fixture (tests/updater/):
 # the server's start pulls it in, so every test of the server has them.
 set_tests_properties(update_server_start PROPERTIES FIXTURES_REQUIRED trust_material)
@@ -21,7 +22,7 @@ set_tests_properties(update_server_start PROPERTIES FIXTURES_REQUIRED trust_mate
 # Killing the launcher at every point of an install (Linux: strace's fault injection).
 if(NOT WIN32)
   add_test(NAME UpdateCrashPoints COMMAND ${CMAKE_CURRENT_LIST_DIR}/crash_points.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(UpdateCrashPoints PROPERTIES FIXTURES_REQUIRED update_server TIMEOUT 600 LABELS slow
+  set_tests_properties(UpdateCrashPoints PROPERTIES FIXTURES_REQUIRED update_server TIMEOUT 600 LABELS slow COST 1000
                        SKIP_RETURN_CODE 77)
 endif()
 set(ORVEX_TEST_USES launcher)
