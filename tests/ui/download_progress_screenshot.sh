@@ -75,7 +75,10 @@ server.serve_forever()
 PY
 python3 "$work/server.py" "$work/port" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+# A loaded machine (the suite runs several of these beside a build) can take seconds to start
+# Python: wait as long as for the window, and say so when the server never came up.
+for _ in $(seq $((limit * 10))); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the update server did not start"; exit 1; }
 printf '[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=0\nurl=http://127.0.0.1:%s/u/\nversion=1\n' \
   "$(cat "$work/port")" >"$install/setup.properties"
 
@@ -89,7 +92,11 @@ export DISPLAY=:$(head -n1 "$work/display")
 pids+=($!)
 deadline=$((SECONDS + limit))
 until xwininfo -root -tree 2>/dev/null | grep -q 'Iniciando aplica'; do
-  [ $SECONDS -ge $deadline ] && { echo "the wait window never showed"; cat "$work/launcher.out"; exit 1; }
+  if [ $SECONDS -ge $deadline ]; then
+    echo "the wait window never showed"
+    cat "$work/launcher.out" "$install/orvex-launcher.log" 2>/dev/null
+    exit 1
+  fi
   sleep 0.1
 done
 
