@@ -181,15 +181,28 @@ std::size_t UpdateScenario::LogLinesWritten() const {
          ReadLogLines(install.Path() / kLogFileName).size();
 }
 
+std::size_t UpdateScenario::JavaStartsLogged() const {
+  return EventsOf(ReadLogLines(DataDir() / kLogFileName), "java.start").size() +
+         EventsOf(ReadLogLines(install.Path() / kLogFileName), "java.start").size();
+}
+
 std::string UpdateScenario::RunUntilJavaStarts(std::chrono::seconds limit) const {
   for (int attempt = 1;; ++attempt) {
     const std::size_t before = install.JavaRuns().size();
     const std::size_t loggedBefore = LogLinesWritten();
+    const std::size_t javaStartsBefore = JavaStartsLogged();
     ChildProcess launcher({install.Launcher()}, Environment());
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (launcher.Started() && std::chrono::steady_clock::now() < deadline) {
       const auto runs = install.JavaRuns();
       if (runs.size() > before) {
+        // The launcher logs the start just after it is made: give it that moment (bounded), so
+        // that a test reading the log finds the line it was killed after.
+        const auto logged = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (JavaStartsLogged() <= javaStartsBefore &&
+               std::chrono::steady_clock::now() < logged &&
+               !launcher.Wait(std::chrono::milliseconds(20)).has_value()) {
+        }
         launcher.Kill();
         const std::string jar = StartedJar(runs.back());
         const std::string bytes = ReadFile(jar);

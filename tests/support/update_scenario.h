@@ -65,6 +65,8 @@ class UpdateScenario {
  private:
   // The lines of the launcher's logs, in the data directory and beside the launcher.
   std::size_t LogLinesWritten() const;
+  // The "java.start" lines in both logs (data directory and installation).
+  std::size_t JavaStartsLogged() const;
 };
 
 // The start most update tests share: the test's own directory on the server offering
