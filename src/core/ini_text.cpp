@@ -73,6 +73,13 @@ std::string Unquote(std::string_view value) {
   return std::string(value);
 }
 
+// What ends the text's last line before more is added: nothing when it already ends, "\n" after a
+// lone CR (a second CR would become part of that line), else the text's own line ending.
+std::string_view Closing(std::string_view text, std::string_view newline) {
+  if (text.empty() || text.back() == '\n') return {};
+  return text.back() == '\r' ? "\n" : newline;
+}
+
 bool Writable(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
 }
@@ -140,13 +147,15 @@ std::optional<std::string> SetIniValue(std::string_view text, std::string_view s
 
   std::string result(text);
   if (!sectionSeen) {
-    if (!result.empty() && result.back() != '\n') result += newline;
+    result += Closing(text, newline);
     result += "[" + std::string(section) + "]" + newline + entry + newline;
     return result;
   }
   std::string added = entry + newline;
   // The section's last line may lack its line ending at the end of the text.
-  if (insertAt == text.size() && !text.empty() && text.back() != '\n') added = newline + entry;
+  if (insertAt == text.size() && !Closing(text, newline).empty()) {
+    added = std::string(Closing(text, newline)) + entry;
+  }
   result.insert(insertAt, added);
   return result;
 }

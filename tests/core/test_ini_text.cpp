@@ -22,6 +22,10 @@ TEST(IniTextTest, SetKeepsEveryOtherLineAndItsEndings) {
   EXPECT_EQ(SetIniValue("[RUN]\nmemory=1", "UPDATE", "version", "2"),
             "[RUN]\nmemory=1\n[UPDATE]\nversion=2\n");
   EXPECT_EQ(SetIniValue("", "UPDATE", "version", "2"), "[UPDATE]\nversion=2\n");
+  // A last line ending in a lone CR gets just the LF: a second CR would join that line's text.
+  EXPECT_EQ(SetIniValue("x=1\r\n[RUN]\r", "RUN", "a", "2"), "x=1\r\n[RUN]\r\na=2");
+  EXPECT_EQ(SetIniValue("[RUN]\r\nx=1\r", "UPDATE", "v", "2"),
+            "[RUN]\r\nx=1\r\n[UPDATE]\r\nv=2\r\n");
 }
 
 TEST(IniTextTest, SetRefusesWhatWouldNotReadBack) {
