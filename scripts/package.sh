@@ -227,6 +227,14 @@ EOF
   [ -z "$ca" ] || component CaFile "$ca_name"
   cat <<EOF
     </DirectoryRef>
+    <!-- Windows Installer removes the folders of its files, not the empty folder above them. -->
+    <DirectoryRef Id="ManufacturerFolder">
+      <Component Id="ManufacturerFolder" Guid="*" Win64="yes">
+        <RemoveFolder Id="RemoveManufacturerFolder" On="uninstall"/>
+        <RegistryValue Root="HKLM" Key="Software\\Tramelo\\Orvex IP" Name="InstallFolder"
+                       Type="string" Value="[INSTALLDIR]" KeyPath="yes"/>
+      </Component>
+    </DirectoryRef>
     <DirectoryRef Id="ShortcutFolder">
       <Component Id="StartMenu" Guid="*" Win64="yes">
         <Shortcut Id="LauncherShortcut" Name="Tramelo Orvex IP" Target="[INSTALLDIR]orvex-launcher.exe"
@@ -245,6 +253,7 @@ EOF
   [ -z "$ca" ] || echo '      <ComponentRef Id="CaFile"/>'
   cat <<EOF
       <ComponentRef Id="StartMenu"/>
+      <ComponentRef Id="ManufacturerFolder"/>
       <ComponentGroupRef Id="Runtime"/>
     </Feature>
   </Product>
