@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The installer package's whole life under Wine, in a prefix of its own: a silent per-machine
-# install under Program Files, the installed launcher started from there with a stub Java runtime
-# that records its command line, an update into the user's data directory, an upgrade to a newer
+# The installer package's whole life under Wine, in a prefix of its own: a signed package of a
+# signed launcher installed silently per machine under Program Files, the installed launcher
+# started from there with a stub Java runtime that records its command line, an update into the user's data directory, an upgrade to a newer
 # package (and a rebuild of the same version), a refused downgrade, and an uninstall that leaves
 # nothing under Program Files while the user's data stays.
 #
@@ -9,7 +9,7 @@
 set -uo pipefail
 source_dir=$1 bin=$2
 
-for tool in wixl wixl-heat wine wineserver winepath python3 openssl; do
+for tool in wixl wixl-heat osslsigncode wine wineserver winepath python3 openssl; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
@@ -104,16 +104,27 @@ settings() { # VERSION [KEY_LINE]
 settings 1 publicKey=update-key.pem >"$work/setup1.properties"
 settings 3 >"$work/setup3.properties"
 
-package() { # OUT VERSION JAR SETTINGS [--key FILE]
-  local out=$1 version=$2 jar=$3 settings=$4
-  shift 4
-  "$source_dir/scripts/package.sh" --exe "$bin/orvex-launcher.exe" --jar "$jar" \
+# The first package ships a signed launcher and is signed itself (a self-signed code-signing
+# certificate made for the run): a signature must not keep either from installing or starting.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/signer.key" -out "$work/signer.pem" \
+  -subj /CN=signer -days 2 -addext extendedKeyUsage=codeSigning 2>/dev/null ||
+  fail "no signing certificate was made"
+cp "$bin/orvex-launcher.exe" "$work/signed-launcher.exe"
+sign() { "$source_dir/scripts/sign.sh" --key "$work/signer.key" --cert "$work/signer.pem" "$1" >/dev/null; }
+sign "$work/signed-launcher.exe" || fail "sign.sh failed on the launcher"
+
+package() { # OUT VERSION EXE JAR SETTINGS [--key FILE]
+  local out=$1 version=$2 exe=$3 jar=$4 settings=$5
+  shift 5
+  "$source_dir/scripts/package.sh" --exe "$exe" --jar "$jar" \
     --settings "$settings" --runtime "$runtime" --version "$version" "$@" "$out" >>"$work/package.out" 2>&1 ||
     { cat "$work/package.out"; fail "package.sh failed for $out"; }
 }
-package "$work/one.msi" 1.0.0 "$work/app1.jar" "$work/setup1.properties" --key "$work/update-key.pem"
-package "$work/two.msi" 1.1.0 "$work/app3.jar" "$work/setup3.properties"
-package "$work/two-rebuilt.msi" 1.1.0 "$work/app3b.jar" "$work/setup3.properties"
+package "$work/one.msi" 1.0.0 "$work/signed-launcher.exe" "$work/app1.jar" "$work/setup1.properties" \
+  --key "$work/update-key.pem"
+sign "$work/one.msi" || fail "sign.sh failed on the package"
+package "$work/two.msi" 1.1.0 "$bin/orvex-launcher.exe" "$work/app3.jar" "$work/setup3.properties"
+package "$work/two-rebuilt.msi" 1.1.0 "$bin/orvex-launcher.exe" "$work/app3b.jar" "$work/setup3.properties"
 
 # --- Install ------------------------------------------------------------------------------------
 msiexec /i "$work/one.msi" install-one || fail "msiexec /i one.msi exited $?"
@@ -121,7 +132,9 @@ for file in orvex-launcher.exe AppRunner.jar setup.properties update-key.pem jre
   jre/bin/stub-java.conf "jre/lib/security folder/policy.txt"; do
   [ -f "$program_files/$file" ] || fail "the install left no $file under Program Files"
 done
-same_bytes "$program_files/orvex-launcher.exe" "$bin/orvex-launcher.exe" || fail "the installed launcher differs"
+same_bytes "$program_files/orvex-launcher.exe" "$work/signed-launcher.exe" || fail "the installed launcher differs"
+osslsigncode verify -in "$program_files/orvex-launcher.exe" -CAfile "$work/signer.pem" >/dev/null 2>&1 ||
+  fail "the installed launcher's signature does not verify"
 same_bytes "$program_files/AppRunner.jar" "$work/app1.jar" || fail "the installed jar differs"
 shortcut=$(find "$WINEPREFIX/drive_c" -name 'Tramelo Orvex IP.lnk' 2>/dev/null | head -n1)
 [ -n "$shortcut" ] || fail "the install made no Start-menu shortcut"

@@ -98,6 +98,12 @@ done
 cp "$bin/orvex-launcher.exe" pem-signed.exe
 check "sign from a PEM key and certificate" "$sign" --key signer.key --cert signer.pem pem-signed.exe
 check "that signature verifies against its CA" verify pem-signed.exe ca.pem
+one_signature() {
+  verify "$1" ca.pem >"$work/verify.out" 2>&1 && grep -q 'Number of verified signatures: 1$' "$work/verify.out"
+}
+cp launcher.exe resigned.exe
+check "signing a signed file again replaces its signature" "$sign" --key signer.key --cert signer.pem resigned.exe
+check "...which then holds one signature that verifies" one_signature resigned.exe
 
 # --- Failures leave the file as it was -----------------------------------------------------------
 cp "$bin/orvex-launcher.exe" untouched.exe
