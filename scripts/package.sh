@@ -98,10 +98,15 @@ xml_text() {
   printf '%s' "${text//\"/&quot;}"
 }
 
-# A file name the launcher takes as "beside itself": no folder part, no "..", no quote or control
-# character, and not empty.
+# A name Windows can give a file (none of < > : " / \\ | ? * or a control character) and wixl
+# takes as it is ("$(" would start one of its variables).
+windows_file_name() {
+  [ -n "$1" ] && [[ $1 != *[\<\>:\"/\\\|\?\*]* ]] && [[ $1 != *'$('* ]] &&
+    ! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$1"
+}
+# A file name the launcher takes as "beside itself": one that Windows can hold, without "..".
 plain_file_name() {
-  [ -n "$1" ] && [[ $1 != *[/\\\"]* ]] && [[ $1 != *..* ]] && ! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$1"
+  windows_file_name "$1" && [[ $1 != *..* ]]
 }
 
 # --- The inputs, checked before anything is written ------------------------------------------
@@ -110,6 +115,12 @@ plain_file_name() {
 [ -f "$jar" ] || fail "no jar at $jar"
 [ -f "$settings" ] || fail "no settings file at $settings"
 [ -f "$runtime/bin/javaw.exe" ] || fail "the Java runtime $runtime has no bin/javaw.exe"
+while IFS= read -r -d '' path; do
+  # wixl-heat lists the runtime's files without escaping an '&'.
+  name=${path##*/}
+  windows_file_name "$name" && [[ $name != *'&'* ]] ||
+    fail "the Java runtime holds a name Windows or wixl cannot take: ${path#"$runtime"}"
+done < <(find "$runtime" -mindepth 1 -print0)
 
 if ! [[ $version =~ ^([0-9]{1,5})\.([0-9]{1,5})\.([0-9]{1,5})$ ]] ||
   [ $((10#${BASH_REMATCH[1]})) -gt 255 ] || [ $((10#${BASH_REMATCH[2]})) -gt 255 ] ||

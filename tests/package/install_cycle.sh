@@ -7,7 +7,7 @@
 #
 # Usage: install_cycle.sh SOURCE_DIR BIN_DIR
 set -uo pipefail
-source_dir=$1 bin=$2
+source_dir=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) || exit 1
 
 for tool in wixl wixl-heat osslsigncode wine wineserver winepath python3 openssl; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }

@@ -8,7 +8,7 @@
 #
 # Usage: package_inputs.sh SOURCE_DIR BIN_DIR
 set -uo pipefail
-source_dir=$1 bin=$2
+source_dir=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) || exit 1
 
 for tool in wixl wixl-heat msiinfo openssl python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
@@ -86,6 +86,8 @@ refused "updates under Program Files, in hexadecimal after a byte-order mark" "a
   '\xef\xbb\xbf[update]\r\n  AppDataUpdate = 0x0\r\n'
 refused "a jar name with a folder" "unsafe jarName" '[RUN]\njarName=../evil\n'
 refused "a jar name with a quote" "unsafe jarName" '[RUN]\njarName=a"b\n'
+refused "a jar name Windows cannot hold" "unsafe jarName" '[RUN]\njarName=app:v2\n'
+refused "a jar name wixl would read as a variable" "unsafe jarName" '[RUN]\njarName=$(app)\n'
 refused "a key named but not given" "no --key file" '[UPDATE]\npublicKey=update-key.pem\n'
 refused "a key given but not named" "names no publicKey" '[UPDATE]\nurl=http://server/\n' --key pub.pem
 refused "a key named with a folder" "not a file beside the launcher" '[UPDATE]\npublicKey=keys/k.pem\n' \
@@ -96,6 +98,14 @@ refused "a CA file named but not given" "no --ca file" '[UPDATE]\ncaFile=company
 refused "a CA file that holds no certificate" "no PEM or DER certificate" '[UPDATE]\ncaFile=ca.pem\n' \
   --ca garbage.pem
 refused "a runtime without javaw.exe" "has no bin/javaw.exe" '' --runtime no-runtime
+mkdir -p odd-runtime/bin/lib
+cp runtime/bin/javaw.exe odd-runtime/bin/
+for name in 'a&b.txt' 'a:b.txt' 'a|b' '$(x).txt'; do
+  rm -f odd-runtime/bin/lib/*
+  echo x >"odd-runtime/bin/lib/$name"
+  refused "a runtime file named '$name'" "the Java runtime holds a name Windows or wixl cannot take: /bin/lib/$name" \
+    '' --runtime odd-runtime
+done
 refused "a launcher that is not a Windows program" "not a Windows program" '' --exe not-a-program.exe
 refused "a missing jar" "no jar at" '' --jar missing.jar
 for version in 256.0.0 1.256.0 1.0.65536 1.0 1.0.0.0 1.0.x -1.0.0 ' 1.0.0'; do
@@ -108,7 +118,7 @@ refused "an upgrade code that is no GUID" "must be a GUID" '' --upgrade-code not
 base=$'AppRunner.jar\norvex-launcher.exe\nsetup.properties'
 accepted "no settings beyond the defaults" "$base" ''
 accepted "a jar name in quotes after a byte-order mark, CR LF line ends" \
-  $'My App.jar\norvex-launcher.exe\nsetup.properties' '\xef\xbb\xbf[RUN]\r\n jarName = "My App"\r\n'
+  $'My App & Co.jar\norvex-launcher.exe\nsetup.properties' '\xef\xbb\xbf[RUN]\r\n jarName = "My App & Co"\r\n'
 accepted "a commented-out appDataUpdate=0, a later repeated section" "$base" \
   '[UPDATE]\n; appDataUpdate=0\nappDataUpdate=1\n[UPDATE]\nappDataUpdate=0\n'
 accepted "the key and a DER CA under the names the settings give" \

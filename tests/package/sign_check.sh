@@ -7,7 +7,7 @@
 #
 # Usage: sign_check.sh SOURCE_DIR BIN_DIR
 set -uo pipefail
-source_dir=$1 bin=$2
+source_dir=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) || exit 1
 sign=$source_dir/scripts/sign.sh
 
 for tool in osslsigncode openssl wixl wixl-heat python3; do
