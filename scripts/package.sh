@@ -16,9 +16,11 @@
 #   --upgrade-code  one GUID for every release of one application (the default is this
 #               launcher's own): packages with the same code replace each other
 #
-# The package is checked before it is written: a settings file that would put updates under
-# Program Files (appDataUpdate=0), names a key or CA file that is not given (or is given one it
-# does not name), or an unsafe jarName, is refused, as is a runtime without bin/javaw.exe.
+# The inputs are checked before anything is written: settings that would put updates under
+# Program Files (appDataUpdate=0), name a key or CA file that is not given (or are given one they
+# do not name) or an unsafe jarName are refused, as are a key that is not a P-256 public key, a CA
+# file without a certificate, and a runtime without bin/javaw.exe or with a file name Windows
+# cannot take.
 set -euo pipefail
 
 usage() {
@@ -98,7 +100,7 @@ xml_text() {
   printf '%s' "${text//\"/&quot;}"
 }
 
-# A name Windows can give a file (none of < > : " / \\ | ? * or a control character) and wixl
+# A name Windows can give a file (none of < > : " / \ | ? * or a control character) and wixl
 # takes as it is ("$(" would start one of its variables).
 windows_file_name() {
   [ -n "$1" ] && [[ $1 != *[\<\>:\"/\\\|\?\*]* ]] && [[ $1 != *'$('* ]] &&
@@ -157,6 +159,10 @@ extra_file() {
 }
 key_name=$(extra_file key "$key" publicKey)
 ca_name=$(extra_file ca "$ca" caFile)
+# Windows compares file names without case: two files under one name would overwrite each other.
+taken=$(printf '%s\n' orvex-launcher.exe setup.properties jre "$jar_name.jar" ${key_name:+"$key_name"} \
+  ${ca_name:+"$ca_name"} | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+[ -z "$taken" ] || fail "two of the installed files would be named '$(head -n1 <<<"$taken")'"
 if [ -n "$key" ] && command -v openssl >/dev/null; then
   openssl pkey -pubin -in "$key" -noout -text 2>/dev/null | grep -q 'ASN1 OID: prime256v1' ||
     fail "$key is not a PEM P-256 (prime256v1) public key"

@@ -32,7 +32,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 windows_path() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 program_files="$WINEPREFIX/drive_c/Program Files/Tramelo/Orvex IP"
 installed_exe='C:\Program Files\Tramelo\Orvex IP\orvex-launcher.exe'
-app_data=$(winepath -u "$(wine cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null)
+app_data=$(winepath -u "$(timeout 60 wine cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null)
+[ -n "$app_data" ] && [ -d "$app_data" ] || { echo "FAIL: the prefix has no APPDATA folder"; exit 1; }
 data_dir=$app_data/.AppRunner
 
 diagnostics() {

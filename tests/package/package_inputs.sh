@@ -94,6 +94,10 @@ refused "a key named with a folder" "not a file beside the launcher" '[UPDATE]\n
   --key pub.pem
 refused "a key that is not P-256" "not a PEM P-256" '[UPDATE]\npublicKey=k.pem\n' --key rsa-pub.pem
 refused "a private key where the public one belongs" "not a PEM P-256" '[UPDATE]\npublicKey=k.pem\n' --key key.pem
+refused "a key under the settings' own name" "would be named 'setup.properties'" \
+  '[UPDATE]\npublicKey=Setup.Properties\n' --key pub.pem
+refused "a key and a CA file under one name" "would be named 'trust.pem'" \
+  '[UPDATE]\npublicKey=trust.pem\ncaFile=TRUST.pem\n' --key pub.pem --ca ca.pem
 refused "a CA file named but not given" "no --ca file" '[UPDATE]\ncaFile=company-ca.pem\n'
 refused "a CA file that holds no certificate" "no PEM or DER certificate" '[UPDATE]\ncaFile=ca.pem\n' \
   --ca garbage.pem
