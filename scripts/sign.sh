@@ -57,6 +57,10 @@ if [ -n "$pfx" ]; then
 elif [ -n "$key" ] && [ -n "$cert" ]; then
   [ -f "$key" ] || fail "no key file at $key"
   [ -f "$cert" ] || fail "no certificate file at $cert"
+  # Asked for on the terminal, a password prompt would stand unseen behind the captured output.
+  if [ -z "$pass_file" ] && grep -q -- '-----BEGIN ENCRYPTED PRIVATE KEY-----\|Proc-Type: 4,ENCRYPTED' "$key"; then
+    fail "$key is encrypted: give its password in a file with --pass-file"
+  fi
   credentials=(-key "$key" -certs "$cert")
   if [ -n "$chain" ]; then
     [ -f "$chain" ] || fail "no chain file at $chain"
@@ -88,7 +92,7 @@ for file in "${files[@]}"; do
   rm -f "$signed" # osslsigncode writes the copy itself
   # The time-stamping service is asked over the network: the whole signing has a bound.
   if ! timeout 180 osslsigncode sign "${credentials[@]}" -h sha256 -n "$description" \
-    -in "$file" -out "$signed" >"$signed.log" 2>&1; then
+    -in "$file" -out "$signed" </dev/null >"$signed.log" 2>&1; then
     cat "$signed.log" >&2
     rm -f "$signed" "$signed.log"
     echo "sign: signing $file failed; it is left as it was" >&2

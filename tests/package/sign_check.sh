@@ -45,6 +45,17 @@ refuse() { # DESCRIPTION COMMAND...: the command must fail
     echo "ok   $what"
   fi
 }
+refuse_saying() { # TEXT DESCRIPTION COMMAND...: the command must fail and say TEXT
+  local text=$1 what=$2
+  shift 2
+  if ! "$@" >"$work/check.out" 2>&1 && grep -qF -- "$text" "$work/check.out"; then
+    echo "ok   $what"
+  else
+    echo "FAIL $what (expected a failure saying '$text')"
+    sed 's/^/     /' "$work/check.out" | tail -20
+    failures=$((failures + 1))
+  fi
+}
 verify() { osslsigncode verify -in "$1" -CAfile "$2" "${@:3}"; }
 # A signature whose digest no longer matches, not merely a file that has none.
 verify_mismatch() { ! verify "$@" >"$work/verify.out" 2>&1 && grep -q MISMATCH "$work/verify.out"; }
@@ -101,24 +112,30 @@ check "that signature verifies against its CA" verify pem-signed.exe ca.pem
 one_signature() {
   verify "$1" ca.pem >"$work/verify.out" 2>&1 && grep -q 'Number of verified signatures: 1$' "$work/verify.out"
 }
+openssl pkey -in signer.key -aes256 -passout file:pass.txt -out encrypted.key
+cp "$bin/orvex-launcher.exe" encrypted-key.exe
+refuse_saying "give its password" "an encrypted key without its password is refused" "$sign" --key encrypted.key --cert signer.pem encrypted-key.exe
+check "an encrypted key signs with its password" "$sign" --key encrypted.key --cert signer.pem \
+  --pass-file pass.txt encrypted-key.exe
+check "...and that signature verifies" verify encrypted-key.exe ca.pem
 cp launcher.exe resigned.exe
 check "signing a signed file again replaces its signature" "$sign" --key signer.key --cert signer.pem resigned.exe
 check "...which then holds one signature that verifies" one_signature resigned.exe
 
 # --- Failures leave the file as it was -----------------------------------------------------------
 cp "$bin/orvex-launcher.exe" untouched.exe
-refuse "a wrong PFX password fails" "$sign" --pfx signer.pfx --pass-file wrong.txt untouched.exe
+refuse_saying "left as it was" "a wrong PFX password fails" "$sign" --pfx signer.pfx --pass-file wrong.txt untouched.exe
 check "...and leaves the file as it was" cmp untouched.exe "$bin/orvex-launcher.exe"
 # A port nobody listens on: take a free one and close it again.
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-refuse "a time-stamping service that does not answer fails the signing" \
+refuse_saying "left as it was" "a time-stamping service that does not answer fails the signing" \
   "$sign" --pfx signer.pfx --pass-file pass.txt --timestamp "http://127.0.0.1:$closed_port/" untouched.exe
 check "...and leaves the file as it was" cmp untouched.exe "$bin/orvex-launcher.exe"
 check "...with no partial copy beside it" test -z "$(find . -maxdepth 1 -name '.signing.*')"
 echo 'not a program' >text.txt
-refuse "a file that is neither a program nor a package is refused" "$sign" --pfx signer.pfx text.txt
-refuse "signing without credentials is refused" "$sign" untouched.exe
-refuse "a PFX and a key together are refused" "$sign" --pfx signer.pfx --key signer.key --cert signer.pem untouched.exe
+refuse_saying "neither a Windows program" "a file that is neither a program nor a package is refused" "$sign" --pfx signer.pfx text.txt
+refuse_saying "give --pfx" "signing without credentials is refused" "$sign" untouched.exe
+refuse_saying "not both" "a PFX and a key together are refused" "$sign" --pfx signer.pfx --key signer.key --cert signer.pem untouched.exe
 
 # --- A time stamp from an RFC 3161 service (openssl ts behind a small HTTP server) ---------------
 cat >tsa.cnf <<EOF
