@@ -23,16 +23,18 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Wine would otherwise write the package's Start-menu entry into the host's menus.
+# Wine would otherwise write the package's Start-menu entry, and its own, into the host's menus.
 mkdir -p "$work/home"
-export HOME=$work/home
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
+  XDG_CACHE_HOME=$work/home/.cache
 "$source_dir/scripts/wine-prefix.sh" "$WINEPREFIX" || { echo "FAIL: the Wine prefix was not made"; exit 1; }
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 windows_path() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 program_files="$WINEPREFIX/drive_c/Program Files/Tramelo/Orvex IP"
 installed_exe='C:\Program Files\Tramelo\Orvex IP\orvex-launcher.exe'
-app_data=$(winepath -u "$(timeout 60 wine cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null)
+app_data_windows=$(timeout 60 wine cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')
+app_data=$(winepath -u "$app_data_windows" 2>/dev/null)
 [ -n "$app_data" ] && [ -d "$app_data" ] || { echo "FAIL: the prefix has no APPDATA folder"; exit 1; }
 data_dir=$app_data/.AppRunner
 
@@ -145,7 +147,7 @@ link = open(sys.argv[1], "rb").read()
 target = "Orvex IP\\orvex-launcher.exe"
 sys.exit(0 if target.encode() in link or target.encode("utf-16-le") in link else 1)
 PY
-echo "installed: $(cd "$program_files" && find . -type f | wc -l) files, shortcut ${shortcut#"$WINEPREFIX/"}"
+echo "installed: $(cd "$program_files" && find . -type f | wc -l) files, shortcut ${shortcut#"$WINEPREFIX/drive_c/"}"
 
 # --- Start from Program Files and update into the user's data directory --------------------
 "$source_dir/scripts/publish.sh" "$work/app2.jar" 2 "$work/key.pem" "$work/www/app" >/dev/null ||
@@ -166,7 +168,7 @@ tr -d '\r' <"$data_dir/setup.properties" | grep -qx 'version=2' || fail "the dat
 same_bytes "$program_files/AppRunner.jar" "$work/app1.jar" || fail "the update changed the jar under Program Files"
 [ "$(cd "$program_files" && find . | LC_ALL=C sort)" = "$files_before" ] ||
   fail "the launcher wrote under Program Files"
-echo "started from Program Files and updated to version 2 in ${data_dir#"$WINEPREFIX/"}"
+echo "started from Program Files and updated to version 2 in $app_data_windows\\.AppRunner"
 
 # --- Upgrade, a rebuild of the same version, a refused downgrade --------------------------------
 msiexec /i "$work/two.msi" upgrade || fail "msiexec /i two.msi (the upgrade) exited $?"
