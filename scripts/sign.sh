@@ -20,7 +20,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n 's/^# \{0,1\}//; 5,17p' "$0" >&2
+  sed -n 's/^# \{0,1\}//; 5,15p' "$0" >&2
   exit 2
 }
 fail() {
@@ -85,22 +85,22 @@ for file in "${files[@]}"; do
   esac
 done
 
-signed=''
-trap 'if [ -n "$signed" ]; then rm -f "$signed" "$signed.log"; fi' EXIT
+signing=''
+trap 'if [ -n "$signing" ]; then rm -rf "$signing"; fi' EXIT
 for file in "${files[@]}"; do
-  signed=$(mktemp "$(dirname "$file")/.signing.XXXXXX")
-  rm -f "$signed" # osslsigncode writes the copy itself
+  # A private folder beside the file: the copy is written where no one else can place a link, and
+  # moved over the file within one file system.
+  signing=$(mktemp -d "$(dirname "$file")/.signing.XXXXXX")
   # The time-stamping service is asked over the network: the whole signing has a bound.
   if ! timeout 180 osslsigncode sign "${credentials[@]}" -h sha256 -n "$description" \
-    -in "$file" -out "$signed" </dev/null >"$signed.log" 2>&1; then
-    cat "$signed.log" >&2
-    rm -f "$signed" "$signed.log"
+    -in "$file" -out "$signing/signed" </dev/null >"$signing/log" 2>&1; then
+    cat "$signing/log" >&2
     echo "sign: signing $file failed; it is left as it was" >&2
     exit 1
   fi
-  rm -f "$signed.log"
-  chmod --reference="$file" "$signed"
-  mv -f "$signed" "$file"
-  signed=''
+  chmod --reference="$file" "$signing/signed"
+  mv -f "$signing/signed" "$file"
+  rm -rf "$signing"
+  signing=''
   echo "signed $file"
 done
