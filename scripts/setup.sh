@@ -10,6 +10,7 @@ packages=(
   xvfb xcompmgr imagemagick x11-apps x11-utils                  # virtual display and screenshots
   nginx-light default-jdk-headless                              # update server and Java for the demo
   python3 curl strace hyperfine time                            # scripted helpers and benchmarks
+  wixl msitools osslsigncode             # the Windows installer package and Authenticode signing
 )
 missing=()
 for p in "${packages[@]}"; do
