@@ -18,6 +18,12 @@ case $kind in
                 -DORVEX_FUZZ=ON -DORVEX_TESTS=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+# The packages this kind needs, and only those (asan is g++'s own; fuzz needs clang).
+case $kind in
+  native|asan) "$root/scripts/setup.sh" build ;;
+  win)         "$root/scripts/setup.sh" win ;;
+  fuzz)        "$root/scripts/setup.sh" build clang ;;
+esac
 targets=()
 # The fuzz kind runs only the fuzz targets: the launcher and the libraries they do not link are
 # not built.

@@ -6,7 +6,7 @@
 # and refuses it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" demo
 "$root/scripts/build.sh" native
 
 demo=$root/build/demo

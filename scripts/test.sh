@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kinds=("$@"); [ ${#kinds[@]} -gt 0 ] || kinds=(native asan win fuzz bench)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 status=0
 passed=0
 failed=0
