@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,10 +46,13 @@ TEST(SettingsTextTest, AReaderSeesTheOldTextOrTheNewNeverNone) {
         // Windows may refuse to open a file while it is being replaced; it is there all along.
         seen.push_back("(unreadable)");
       }
+      // Windows refuses a replacement while the file is open: a reader that never pauses can
+      // starve the writer on a loaded machine, so it leaves the writer a moment between reads.
+      if (test::WindowsTarget()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
   int replaced = 0;
-  for (int attempt = 0; attempt < 2000 && replaced < 200; ++attempt) {
+  for (int attempt = 0; attempt < 20000 && replaced < 200; ++attempt) {
     // Windows refuses to replace a file that the reader holds open at that moment: that save
     // fails whole and is made again.
     if (ReplaceSettingsText(path, texts[(replaced + 1) % 2])) ++replaced;
