@@ -1,6 +1,6 @@
 // The DER readers for a P-256 public key and an ECDSA signature on arbitrary bytes. Strict DER
 // has one encoding per value, so whatever is accepted must be exactly the canonical encoding of
-// what was read.
+// what was read. Certificates split from a file must be the file, whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inner.insert(inner.end(), s.begin(), s.end());
     inner.insert(inner.begin(), {0x30, static_cast<std::uint8_t>(inner.size())});
     if (inner != Bytes(data, data + size)) __builtin_trap();
+  }
+  // Certificates are taken whole or not at all: together they are the input, byte for byte.
+  const auto certificates = orvex::SplitDerCertificates(input);
+  if (!certificates.empty()) {
+    Bytes joined;
+    for (const auto& certificate : certificates) {
+      joined.insert(joined.end(), certificate.begin(), certificate.end());
+    }
+    if (certificates.size() > orvex::kMaxDerCertificates || joined != Bytes(data, data + size)) {
+      __builtin_trap();
+    }
   }
   return 0;
 }

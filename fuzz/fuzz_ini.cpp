@@ -23,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = input;
 
   (void)orvex::FindIniValue(text, section, key);
+  (void)orvex::ListIniLines(text);
   std::optional<std::string> written = orvex::SetIniValue(text, section, key, value);
   if (written) {
+    // A byte-order mark stays where it was.
+    if (text.starts_with("\xEF\xBB\xBF") && !written->starts_with("\xEF\xBB\xBF")) {
+      __builtin_trap();
+    }
     std::optional<std::string> back = orvex::FindIniValue(*written, section, key);
     if (!back) __builtin_trap();
     // Blanks and one pair of quotes around a value do not survive reading by design.

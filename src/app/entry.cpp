@@ -33,6 +33,8 @@ int ProgramEntry() {
     Application->SetTitle("Tramelo Orvex IP");
     Application->CreateForm(FormMain);
     Application->Run();
+    // A run that could not start the application says so to whoever started the launcher.
+    return FormMain != nullptr ? FormMain->RunExitCode() : 0;
   } catch (const Exception& failure) {
     Application->ShowErrorBox(failure);
   } catch (...) {

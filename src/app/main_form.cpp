@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "launcher/exit_code.h"
 #include "launcher/system_form.h"
+#include "platform/policy.h"
 #include "session/session_command.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
@@ -55,10 +57,12 @@ void TFormMain::TimerStartTimer(TComponent*) {
   }
   if (FormSystem == nullptr) {
     try {
-      FormSystem = new TFormSystem(FormMain);  // owned by FormMain
+      // owned by FormMain
+      FormSystem = new TFormSystem(FormMain, platform::DefaultPolicySource());
     } catch (...) {
-      // Refused settings: the box says why, and the launcher ends once it is closed (armed only
-      // then, so the box is not taken away by the end).
+      // Refused settings: the box says why, and the launcher ends with a failure once it is
+      // closed (armed only then, so the box is not taken away by the end).
+      ExitCode = kExitSettingsRefused;
       Application->ReportFailure(this);
       TimerTerminate->SetEnabled(true);
       return;
@@ -68,6 +72,11 @@ void TFormMain::TimerStartTimer(TComponent*) {
   // taken now: the end of the session ends the launcher here, before an application starts.
   Application->ProcessPendingEvents();
   FormSystem->Launch("app");
+}
+
+int TFormMain::RunExitCode() const {
+  if (ExitCode != 0) return ExitCode;
+  return FormSystem != nullptr ? FormSystem->ExitCode : 0;
 }
 
 void TFormMain::TimerTerminateTimer(TComponent*) {

@@ -21,6 +21,9 @@ class TFormMain : public TForm {
   void TimerStartTimer(TComponent* sender);
   // Ends the process after a session action.
   void TimerTerminateTimer(TComponent* sender);
+  // The process's exit code for this run: kExitSettingsRefused, the launcher's, or 0.
+  int RunExitCode() const;
+  int ExitCode = 0;  // set when the settings stopped the launcher
   // The action's own result, or -1 when nothing was requested.
   std::int32_t RunSessionCommand(std::uint32_t code);
 

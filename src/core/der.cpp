@@ -98,4 +98,22 @@ std::optional<EcdsaP256Signature> ReadEcdsaP256Signature(std::span<const std::ui
   return signature;
 }
 
+std::vector<std::vector<std::uint8_t>> SplitDerCertificates(std::span<const std::uint8_t> der) {
+  std::vector<std::vector<std::uint8_t>> certificates;
+  Bytes input = der;
+  while (!input.empty()) {
+    const Bytes start = input;
+    Bytes certificate, signedPart, algorithm, signature;
+    if (certificates.size() == kMaxDerCertificates || !ReadElement(input, kSequence, certificate) ||
+        !ReadElement(certificate, kSequence, signedPart) ||
+        !ReadElement(certificate, kSequence, algorithm) ||
+        !ReadElement(certificate, kBitString, signature) || !certificate.empty()) {
+      return {};
+    }
+    const Bytes whole = start.first(start.size() - input.size());
+    certificates.emplace_back(whole.begin(), whole.end());
+  }
+  return certificates;
+}
+
 }  // namespace orvex

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace orvex {
 
@@ -32,5 +33,14 @@ struct EcdsaP256Signature {
 // EC key). Each number must be a minimal, non-negative INTEGER of at most 32 bytes after its
 // sign byte; it is left-padded to 32 bytes. Anything else gives nothing.
 std::optional<EcdsaP256Signature> ReadEcdsaP256Signature(std::span<const std::uint8_t> der);
+
+// Certificates in binary form (a ".cer" as the Windows export wizard writes it by default): one
+// or more DER certificates one after the other, each a SEQUENCE of a SEQUENCE (the signed part),
+// a SEQUENCE (the algorithm) and a BIT STRING (the signature), in the order they stand. Nothing
+// at all when any byte is not part of such a certificate, so text or a damaged file is never
+// taken for one; the system's TLS then reads each certificate in full. At most
+// kMaxDerCertificates certificates of at most 64 KiB each.
+inline constexpr std::size_t kMaxDerCertificates = 256;
+std::vector<std::vector<std::uint8_t>> SplitDerCertificates(std::span<const std::uint8_t> der);
 
 }  // namespace orvex

@@ -14,9 +14,13 @@ struct Line {
   std::size_t end = 0;    // offset just after its line ending
 };
 
+// Editors on Windows often save a UTF-8 text with a byte-order mark. It is no part of the first
+// line: left there, it would hide the section head that line opens. A rewrite keeps it in place.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
-  std::size_t begin = 0;
+  std::size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (begin < text.size()) {
     std::size_t newline = text.find('\n', begin);
     std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
@@ -76,7 +80,7 @@ std::string Unquote(std::string_view value) {
 // What ends the text's last line before more is added: nothing when it already ends, "\n" after a
 // lone CR (a second CR would become part of that line), else the text's own line ending.
 std::string_view Closing(std::string_view text, std::string_view newline) {
-  if (text.empty() || text.back() == '\n') return {};
+  if (text.empty() || text == kByteOrderMark || text.back() == '\n') return {};
   return text.back() == '\r' ? "\n" : newline;
 }
 
@@ -106,6 +110,18 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
     }
   }
   return std::nullopt;
+}
+
+std::vector<IniLine> ListIniLines(std::string_view text) {
+  std::vector<IniLine> listed;
+  for (const Line& line : SplitLines(text)) {
+    if (auto name = SectionOf(line.body)) {
+      listed.push_back({IniLine::Kind::kSection, std::string(*name), {}, {}});
+    } else if (auto entry = EntryOf(line.body)) {
+      listed.push_back({IniLine::Kind::kEntry, {}, std::string(entry->key), Unquote(entry->value)});
+    }
+  }
+  return listed;
 }
 
 std::optional<std::string> SetIniValue(std::string_view text, std::string_view section,

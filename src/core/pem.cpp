@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/der.h"
+
 namespace orvex {
 
 namespace {
@@ -84,6 +86,13 @@ std::vector<std::vector<std::uint8_t>> DecodePemBlocks(std::string_view text,
     blocks.push_back(std::move(der));
   }
   return blocks;
+}
+
+std::vector<std::vector<std::uint8_t>> DecodeCertificateFile(std::string_view bytes) {
+  auto certificates = DecodePemBlocks(bytes, "CERTIFICATE");
+  if (!certificates.empty()) return certificates;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  return SplitDerCertificates(std::span<const std::uint8_t>(data, bytes.size()));
 }
 
 }  // namespace orvex

@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxPemBlockBytes = 64 * 1024;
 std::vector<std::vector<std::uint8_t>> DecodePemBlocks(std::string_view text,
                                                        std::string_view label);
 
+// The certificates of a trust file: its PEM "CERTIFICATE" blocks when it has any, else the file
+// read as binary DER certificates (SplitDerCertificates). Empty when it holds neither.
+std::vector<std::vector<std::uint8_t>> DecodeCertificateFile(std::string_view bytes);
+
 // Standard base64 (with padding; blanks and line ends between groups are skipped). False for
 // anything else: a stray character, bad padding or bits left over.
 bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out);

@@ -96,7 +96,8 @@ void TNetHTTP::LoadTrustAnchors(const std::string& pemFile) {
     trustAnchorsError_ = "Trust anchors cannot be read from " + pemFile;
     return;
   }
-  TNetTrustAnchors anchors = DecodePemBlocks(text, "CERTIFICATE");
+  // PEM, or the binary DER a certificate export writes by default.
+  TNetTrustAnchors anchors = DecodeCertificateFile(text);
   if (anchors.empty()) {
     trustAnchorsError_ = "No certificate in " + pemFile;
     return;

@@ -94,8 +94,8 @@ class TNetHTTP : public TNetTCPClient {
   TNetProxyConnectionInfo ProxyParams;
 
   // https:// trust: SetTrustAnchors (DER certificates, the only ones trusted; none: the system's
-  // store) or LoadTrustAnchors, which reads them from a PEM file. A file that cannot be read or
-  // holds no certificate makes every request fail (ENetCertificateError with
+  // store) or LoadTrustAnchors, which reads them from a PEM or DER file. A file that cannot be read
+  // or holds no certificate makes every request fail (ENetCertificateError with
   // TrustAnchorsError()) instead of falling back to the system's store.
   static constexpr std::int64_t kMaxTrustAnchorFileSize = 1024 * 1024;
   void LoadTrustAnchors(const std::string& pemFile);

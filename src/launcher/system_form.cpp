@@ -1,23 +1,27 @@
 #include "launcher/system_form.h"
 
 #include "core/clock.h"
+#include "launcher/exit_code.h"
 #include "launcher/java_command.h"
 #include "launcher/launcher_version.h"
+#include "launcher/settings_report.h"
 #include "launcher/watch_rule.h"
 #include "log/launcher_log.h"
 #include "platform/files.h"
+#include "settings/policy.h"
 #include "settings/run_settings.h"
 #include "settings/setup_file.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/forms.h"
+#include "updater/data_dir.h"
 #include "updater/update_form.h"
 
 namespace orvex {
 
 TFormSystem* FormSystem = nullptr;
 
-TFormSystem::TFormSystem(TComponent* owner) : TForm(owner) {
+TFormSystem::TFormSystem(TComponent* owner, const std::string& policySource) : TForm(owner) {
   LoadDescription("TFormSystem");
   TimerLauncher = DescribedComponent<TTimer>(*this, "TimerLauncher");
   TimerTerminate = DescribedComponent<TTimer>(*this, "TimerTerminate");
@@ -25,8 +29,24 @@ TFormSystem::TFormSystem(TComponent* owner) : TForm(owner) {
   Log().Write("start", {Field("version", kLauncherVersion), Field("word", CommandArgument(1)),
                         Field("dir", ExeDir())});
   // The settings file is read once for the run: the launcher's and the updater's records both.
-  const SetupSettings settings = ReadSetupSettings(ExeDir() + kSetupFileName);
-  LoadSettings(settings.run);
+  const SetupReading reading = ReadSetupFile(ExeDir() + kSetupFileName);
+  LogSettingFindings(reading.findings);
+  // The administrator's values win over the file's, value by value.
+  const PolicyOutcome policy = ReadPolicy(reading.settings.update, policySource);
+  LogSettingFindings(policy.findings);
+  LogPolicy(policy, policySource);
+  const SetupSettings settings{reading.settings.run, policy.update};
+  try {
+    LoadSettings(settings.run);
+  } catch (...) {
+    // The box says why; the log says it too, where the support desk looks. The log lives in the
+    // data directory named after the jar: a refused name gives the default name's.
+    const std::string jarName =
+        JarNameIsPlain(settings.run.jarName) ? settings.run.jarName : RunSettings().jarName;
+    Log().Open(ChooseDataDir(settings.update.appDataUpdate, jarName, ExeDir()) + kLogFileName);
+    Log().Write("failure", {Field("step", "settings"), Field("error", CurrentExceptionText())});
+    throw;
+  }
   Log().Write("settings", {Field("section", "RUN"), Field("memory", Memory),
                            Field("keepRunning", KeepRunning ? 1 : 0), Field("jarName", JarName)});
   if (FormUpdate == nullptr) {
@@ -65,6 +85,7 @@ void TFormSystem::Launch(const std::string& argument) {
   const std::string exeDir = ExeDir();
   std::string jar = exeDir + JarName + ".jar";
   TimerLauncher->SetEnabled(false);
+  std::string runtimeFailure;  // the box's text when the Java runtime would not start
   try {
     const std::string java = exeDir + std::string(platform::JavaRuntimeRelativePath());
     if (FormUpdate != nullptr && FormUpdate->UseDownloadedJar()) jar = FormUpdate->DownloadedJar();
@@ -80,7 +101,9 @@ void TFormSystem::Launch(const std::string& argument) {
         Log().Write("java.start",
                     {Field("cmdline", command.commandLine), Field("pid", started.processId)});
       } else {
-        Log().Write("java.failed", {Field("cmdline", command.commandLine)});
+        Log().Write("java.failed", {Field("cmdline", command.commandLine),
+                                    Field("error", platform::LastStartError())});
+        runtimeFailure = JavaRuntimeFailureText(java, platform::FileExists(java));
       }
     } else {
       Log().Write("java.missing", {Field("jar", jar)});
@@ -90,6 +113,15 @@ void TFormSystem::Launch(const std::string& argument) {
     // The watchdog is armed whatever happened: it sees a failed start as an ended application.
     TimerLauncher->SetEnabled(true);
     throw;
+  }
+  if (!runtimeFailure.empty()) {
+    // Without its runtime the application will not start on any later tick either: the user is
+    // told, and the launcher ends with a failure once the box is closed (armed only then, so the
+    // end does not take the box away).
+    ExitCode = kExitJavaNotStarted;
+    Application->ShowErrorBox(Exception(runtimeFailure));
+    TimerTerminate->SetEnabled(true);
+    return;
   }
   TimerLauncher->SetEnabled(true);
 }

@@ -15,7 +15,9 @@ namespace orvex {
 // asks every 10 s whether it still runs, and then starts it again or ends the process.
 class TFormSystem : public TForm {
  public:
-  explicit TFormSystem(TComponent* owner);
+  // `policySource`: where the administrator's policy is read (platform::DefaultPolicySource()).
+  // Raises Exception, after logging it, for settings that stop the launcher.
+  TFormSystem(TComponent* owner, const std::string& policySource);
   ~TFormSystem() override;
 
   TTimer* TimerLauncher = nullptr;
@@ -31,6 +33,8 @@ class TFormSystem : public TForm {
   std::string StartedJar;
   std::int64_t StartedAtMs = 0;  // a NowMs() reading
   bool EndSeen = true;
+  // The process's exit code once the launcher ends: 0, or kExitJavaNotStarted.
+  int ExitCode = 0;
 
   // Takes memory, keepRunning and jarName from the settings record. Raises Exception for a jar
   // name or memory that is not plain.

@@ -67,5 +67,9 @@ void ShowErrorMessageBox(const std::string& text, const std::string& caption);
 // Presses OK on every error box this thread has open (tests; the boxes close once control is
 // back in their loops).
 void DismissErrorBoxes();
+// Presses OK on the error boxes another process has open (tests of the built launcher). True when
+// one was found. Windows: the process's message boxes; POSIX: false (its box is an X window of a
+// display the tests do not give it, and its text goes to standard error).
+bool DismissErrorBoxesOf(std::uint32_t processId);
 
 }  // namespace orvex::platform

@@ -51,6 +51,9 @@ using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
 // False, with `info` untouched, when the platform refuses.
 bool StartProcess(const ProcessCommand& command, ProcessInfo& info,
                   const EnvironmentOverrides& environment = {});
+// The system's reason why the last StartProcess of this thread returned false ("No such file or
+// directory", "The system cannot find the file specified").
+std::string LastStartError();
 // True while the process has not ended. A never-started process (all zero) counts as ended.
 bool StillRunning(const ProcessInfo& info);
 // Waits up to `timeout` for the end; the exit code once the process has ended.

@@ -4,13 +4,17 @@
 
 namespace orvex {
 
-void CheckJarName(const std::string& jarName) {
+bool JarNameIsPlain(const std::string& jarName) {
   bool safe = !jarName.empty() && jarName.find("..") == std::string::npos;
   for (const char c : jarName) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':' || c == '"') safe = false;
   }
-  if (!safe) {
+  return safe;
+}
+
+void CheckJarName(const std::string& jarName) {
+  if (!JarNameIsPlain(jarName)) {
     throw Exception("The setting jarName \"" + jarName +
                     "\" is not a file name: it must not be empty nor hold a path separator, \"..\","
                     " a quote or a control character");

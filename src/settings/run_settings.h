@@ -11,6 +11,8 @@ namespace orvex {
 // path separator ("/", "\", ":"), no "..", no double quote and no control character (which would
 // end a quoted word on the Windows command line or a line in the settings file).
 void CheckJarName(const std::string& jarName);
+// The same rule as a test.
+bool JarNameIsPlain(const std::string& jarName);
 // The Java heap in MB: 1 to 7 decimal digits, not zero; it becomes "-Xmx<memory>m".
 void CheckMemory(const std::string& memory);
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
+
+#include "settings/setting_finding.h"
 
 namespace orvex {
 
@@ -20,7 +24,10 @@ struct UpdateSettings {
   // The cap on a jar of unannounced size, in MiB; a value of 0 or less gives the default.
   std::int32_t maxSizeMiB = 1024;
   std::string publicKey;  // a PEM file beside the launcher; empty when not set
-  std::string caFile;     // a PEM file beside the launcher; empty when not set
+  std::string caFile;     // a PEM or DER file beside the launcher; empty when not set
+  std::string proxy = "system";
+  // No version above this one is ever downloaded (a pin); the largest version when not set.
+  std::int32_t maxVersion = std::numeric_limits<std::int32_t>::max();
 };
 
 struct SetupSettings {
@@ -28,8 +35,17 @@ struct SetupSettings {
   UpdateSettings update;
 };
 
+// The record and every setting of the file that did not take (see SettingFinding).
+struct SetupReading {
+  SetupSettings settings;
+  std::vector<SettingFinding> findings;
+};
+
 // The record from the settings file at `path`, read in one pass. A missing or unreadable file,
-// section or key, and a number that does not convert, keep the defaults above. Never raises.
+// section or key, and a number that does not convert, keep the defaults above; each of them,
+// and every section or key no setting reads, is a finding. Never raises.
+SetupReading ReadSetupFile(const std::string& path);
+// The record alone.
 SetupSettings ReadSetupSettings(const std::string& path);
 
 }  // namespace orvex

@@ -116,6 +116,13 @@ void TFormUpdate::CheckForUpdate() {
                   {Field("skipped", "rolled back before"), Field("version", remote_.version)});
       break;
     case UpdateDecision::kDownload:
+      // The administrator's pin: nothing above it is fetched, whatever the server offers.
+      if (remote_.version > settings_.maxVersion) {
+        Log().Write("download",
+                    {Field("skipped", "above maxVersion"), Field("version", remote_.version),
+                     Field("maxVersion", settings_.maxVersion)});
+        break;
+      }
       DownloadUpdate();
       break;
   }

@@ -10,7 +10,8 @@ namespace orvex {
 constexpr std::size_t kMaxVersionTextSize = 64 * 1024;
 
 // The published version from the text of "version.txt": its first line (ended by CR, LF,
-// CR LF or NUL; the first NUL ends the text) taken by the integer rule. An empty text, an empty
+// CR LF or NUL; the first NUL ends the text; a UTF-8 byte-order mark before it is skipped) taken
+// by the integer rule. An empty text, an empty
 // first line or one that is not an integer raises Exception "'%s' is not a valid integer value".
 std::int32_t ParseVersionText(std::string_view text);
 

@@ -165,5 +165,49 @@ TEST(DerSignature, RefusesMalformedEncodings) {
   }
 }
 
+// The shape of a certificate: the signed part, the algorithm and the signature.
+Bytes Certificate(std::uint8_t mark) {
+  return Tlv(
+      0x30, Cat({Tlv(0x30, {0x02, 0x01, mark}), Tlv(0x30, {0x05, 0x00}), Tlv(0x03, {0x00, mark})}));
+}
+
+TEST(DerCertificates, OneOrMoreWholeCertificatesOrNothing) {
+  const Bytes a = Certificate(1);
+  const Bytes b = Certificate(2);
+  // A long-form length, as every real certificate has.
+  const Bytes signedPart = Cat({{0x30, 0x81, 0x80}, Repeat(0x04, 0x80)});
+  const Bytes big = Cat({{0x30, 0x81, 0x88}, signedPart, Tlv(0x30, {}), Tlv(0x03, {0x00})});
+  struct Case {
+    const char* what;
+    Bytes der;
+    std::vector<Bytes> expected;
+  };
+  const Case cases[] = {
+      {"one", a, {a}},
+      {"two in a row", Cat({a, b}), {a, b}},
+      {"a long-form length", big, {big}},
+      {"empty", {}, {}},
+      {"a byte after the last", Cat({a, {0x00}}), {}},
+      {"cut short", Bytes(a.begin(), a.end() - 1), {}},
+      {"a public key is no certificate", Spki(Cat({kEcPublicKey, kPrime256v1}), GoodBits()), {}},
+      {"PEM text",
+       Bytes{'-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N', ' ', 'C', 'E', 'R', 'T'},
+       {}},
+      {"an indefinite length", Cat({{0x30, 0x80}, Bytes(a.begin() + 2, a.end()), {0, 0}}), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitDerCertificates(c.der), c.expected) << c.what;
+  }
+}
+
+TEST(DerCertificates, AFileOfManyIsRefusedPastTheCap) {
+  Bytes many;
+  for (std::size_t i = 0; i <= kMaxDerCertificates; ++i) {
+    const Bytes one = Certificate(static_cast<std::uint8_t>(i));
+    many.insert(many.end(), one.begin(), one.end());
+  }
+  EXPECT_TRUE(SplitDerCertificates(many).empty());
+}
+
 }  // namespace
 }  // namespace orvex

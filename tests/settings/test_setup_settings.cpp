@@ -38,6 +38,10 @@ TEST(SetupSettingsTest, TheRecordReadsEveryKeyInOnePass) {
        "appDataUpdate=0\nversion=7\nmaxSize=5\npublicKey=k.pem\ncaFile=ca.pem\n",
        "memory=512 keepRunning=1 jarName=Client | url=http://h/app/ appDataUpdate=0 version=7 "
        "maxSize=5 publicKey=k.pem caFile=ca.pem"},
+      {"a UTF-8 byte-order mark before the first section",
+       "\xEF\xBB\xBF[RUN]\r\nmemory=512\r\njarName=MyApp\r\n[UPDATE]\r\nversion=3\r\n",
+       "memory=512 keepRunning=0 jarName=MyApp | url= appDataUpdate=1 version=3 maxSize=1024 "
+       "publicKey= caFile="},
       {"missing keys keep their defaults", "[UPDATE]\nversion=4\n",
        "memory=128 keepRunning=0 jarName=AppRunner | url= appDataUpdate=1 version=4 maxSize=1024 "
        "publicKey= caFile="},

@@ -1,5 +1,6 @@
 #include "support/process_runner.h"
 
+#include "platform/events.h"
 #include "shell/command_line.h"
 
 namespace orvex::test {
@@ -72,6 +73,10 @@ void ChildProcess::Kill() {
 bool ChildProcess::SendCloseRequest(bool sessionEnd) {
   if (!started_ || exitCode_) return false;
   return platform::SendCloseRequest(info_, sessionEnd);
+}
+
+bool ChildProcess::DismissErrorBoxes() {
+  return started_ && platform::DismissErrorBoxesOf(info_.processId);
 }
 
 }  // namespace orvex::test

@@ -33,6 +33,8 @@ class ChildProcess {
   void Kill();
   // A close request (POSIX: SIGTERM) or the end of the session (SIGHUP), as the system sends it.
   bool SendCloseRequest(bool sessionEnd);
+  // Presses OK on the error boxes the child has open (Windows); false when it has none.
+  bool DismissErrorBoxes();
 
  private:
   platform::ProcessInfo info_;

@@ -293,7 +293,7 @@ TEST_P(UnsafeSettingTest, StartsNothingAndWritesNothingOutside) {
   const auto exitCode = launcher.Wait(test::WindowsTarget() ? 6s : 30s);
   if (!test::WindowsTarget()) {
     ASSERT_TRUE(exitCode.has_value()) << "the launcher did not end";
-    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(*exitCode, 2);  // a refused setting is a failed run
   }
   launcher.Kill();
   EXPECT_TRUE(scenario.install.JavaRuns().empty());

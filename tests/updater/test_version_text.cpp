@@ -47,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                                               "5",
                                               2),
                                   -1},
+                      VersionCase{"\xEF\xBB\xBF"
+                                  "3\n",
+                                  3},
+                      VersionCase{"\xEF\xBB\xBF", -1}, VersionCase{"3\xEF\xBB\xBF", -1},
                       VersionCase{"seven", -1}, VersionCase{"-3", -3},
                       VersionCase{"2147483648", -1}, VersionCase{"<html>404</html>", -1}));
 

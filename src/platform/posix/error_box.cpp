@@ -223,6 +223,10 @@ void ShowErrorMessageBox(const std::string& text, const std::string& caption) {
   if (quit) PostQuit();
 }
 
+bool DismissErrorBoxesOf(std::uint32_t) {
+  return false;
+}
+
 void DismissErrorBoxes() {
   for (Box* box : OpenBoxes()) box->closed = true;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -92,9 +93,22 @@ std::string_view JavaRuntimeRelativePath() {
   return "jre/bin/java";
 }
 
+namespace {
+
+thread_local int lastStartError = 0;
+
+}  // namespace
+
+std::string LastStartError() {
+  return std::strerror(lastStartError);
+}
+
 bool StartProcess(const ProcessCommand& command, ProcessInfo& info,
                   const EnvironmentOverrides& environment) {
-  if (command.arguments.empty()) return false;
+  if (command.arguments.empty()) {
+    lastStartError = EINVAL;
+    return false;
+  }
   std::vector<char*> argv;
   for (const std::string& argument : command.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -118,7 +132,10 @@ bool StartProcess(const ProcessCommand& command, ProcessInfo& info,
   // The program starts with every signal at its default and none blocked, whatever the
   // launcher's own loop set up for itself.
   posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return false;
+  if (const int failure = posix_spawnattr_init(&attributes); failure != 0) {
+    lastStartError = failure;
+    return false;
+  }
   sigset_t all;
   sigset_t none;
   sigfillset(&all);
@@ -130,7 +147,10 @@ bool StartProcess(const ProcessCommand& command, ProcessInfo& info,
   pid_t pid = 0;
   const int failure = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
-  if (failure != 0) return false;
+  if (failure != 0) {
+    lastStartError = failure;
+    return false;
+  }
   info = ProcessInfo{};
   info.processId = static_cast<std::uint32_t>(pid);
   info.threadId = static_cast<std::uint32_t>(pid);

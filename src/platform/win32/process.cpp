@@ -57,6 +57,24 @@ std::string_view JavaRuntimeRelativePath() {
   return "jre\\bin\\javaw.exe";
 }
 
+namespace {
+
+thread_local DWORD lastStartError = 0;
+
+}  // namespace
+
+std::string LastStartError() {
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                lastStartError, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    text[--length] = 0;
+  }
+  if (length == 0) return "error " + std::to_string(lastStartError);
+  return std::string(text, length) + " (error " + std::to_string(lastStartError) + ")";
+}
+
 bool StartProcess(const ProcessCommand& command, ProcessInfo& info,
                   const EnvironmentOverrides& environment) {
   // CreateProcessA may write into the command line, so it gets its own copy.
@@ -69,6 +87,7 @@ bool StartProcess(const ProcessCommand& command, ProcessInfo& info,
   // No handle is inherited: the update's connection and files stay the launcher's own.
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
                       block.empty() ? nullptr : block.data(), nullptr, &startup, &started)) {
+    lastStartError = GetLastError();
     return false;
   }
   info.process = reinterpret_cast<std::uintptr_t>(started.hProcess);
