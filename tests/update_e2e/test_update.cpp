@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/log_lines.h"
 #include "support/process_runner.h"
 #include "support/scripted_server.h"
 #include "support/update_scenario.h"
@@ -231,6 +232,10 @@ TEST(UpdateTest, WhileAnotherLauncherUpdatesTheCurrentJarStarts) {
     EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
     EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
     EXPECT_NE(RecordedVersion(scenario.DataDir()).find("version=2"), std::string::npos);
+    const auto lines = test::ReadLogLines(scenario.DataDir() / "orvex-launcher.log");
+    EXPECT_TRUE(test::FindEvent(lines, "download",
+                                {{"skipped", "lock held by another launcher"}, {"version", "3"}}))
+        << test::DescribeLog(lines);
   }
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(3));
 }
@@ -260,6 +265,10 @@ TEST(UpdateTest, ADataDirectoryOthersMayWriteIsNotUpdated) {
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
+  const auto lines = test::ReadLogLines(scenario.DataDir() / "orvex-launcher.log");
+  EXPECT_TRUE(test::FindEvent(lines, "download",
+                              {{"skipped", "data directory not private"}, {"version", "3"}}))
+      << test::DescribeLog(lines);
 }
 
 // An account whose data directory's parents are missing (no ~/.local/share yet) updates too.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/exception.h"
+#include "platform/directory_privacy.h"
 #include "platform/files.h"
 #include "stream/stream.h"
 #include "support/process_runner.h"
