@@ -13,4 +13,8 @@ namespace orvex::platform {
 // cannot describe.
 bool DirectoryIsPrivate(const std::string& directory);
 
+// Lets everyone write to the directory (tests only: a data directory that is not private).
+// POSIX: the mode's write bit for others; Windows: an entry for Everyone in its access list.
+bool LetEveryoneWrite(const std::string& directory);
+
 }  // namespace orvex::platform

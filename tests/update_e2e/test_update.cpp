@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/directory_privacy.h"
 #include "support/log_lines.h"
 #include "support/process_runner.h"
 #include "support/scripted_server.h"
@@ -258,10 +259,14 @@ TEST(UpdateTest, APlantedLinkIsNotFollowed) {
 // A data directory that others may write to is not updated into (they could swap the files
 // between the checks and the renames).
 TEST(UpdateTest, ADataDirectoryOthersMayWriteIsNotUpdated) {
-  if (test::WindowsTarget()) GTEST_SKIP() << "Windows: the profile's access lists decide";
   test::PublishedUpdate update(3, 1, 2);
   auto& [server, scenario] = update;
-  fs::permissions(scenario.DataDir(), fs::perms::owner_all | fs::perms::group_all);
+  if (test::WindowsTarget()) {
+    // An entry in the directory's access list that lets everyone write.
+    ASSERT_TRUE(platform::LetEveryoneWrite(scenario.DataDir().string()));
+  } else {
+    fs::permissions(scenario.DataDir(), fs::perms::owner_all | fs::perms::group_all);
+  }
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));

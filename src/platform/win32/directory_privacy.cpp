@@ -102,4 +102,30 @@ bool DirectoryIsPrivate(const std::string& directory) {
   return ::EqualSid(owner, user) && !GrantsWriteToOthers(dacl, user);
 }
 
+bool LetEveryoneWrite(const std::string& directory) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoA(directory.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::unique_ptr<void, LocalFreeDeleter> hold(descriptor);
+  unsigned char everyone[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof everyone;
+  if (!::CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size)) return false;
+  EXPLICIT_ACCESS_A entry{};
+  entry.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE;
+  entry.grfAccessMode = GRANT_ACCESS;
+  entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  entry.Trustee.ptstrName = reinterpret_cast<LPSTR>(everyone);
+  PACL widened = nullptr;
+  if (::SetEntriesInAclA(1, &entry, dacl, &widened) != ERROR_SUCCESS) return false;
+  const std::unique_ptr<void, LocalFreeDeleter> holdWidened(widened);
+  return ::SetNamedSecurityInfoA(const_cast<char*>(directory.c_str()), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION, nullptr, nullptr, widened,
+                                 nullptr) == ERROR_SUCCESS;
+}
+
 }  // namespace orvex::platform
