@@ -21,16 +21,19 @@ struct LocalFreeDeleter {
   void operator()(void* memory) const { ::LocalFree(memory); }
 };
 
-// The SID of the user the process runs as, in `buffer`; null when the token cannot say.
-PSID CurrentUser(std::vector<unsigned char>& buffer) {
+// One SID from the process's token (its user, or the owner it gives what it creates), in
+// `buffer`; null when the token cannot say.
+PSID TokenSid(TOKEN_INFORMATION_CLASS which, std::vector<unsigned char>& buffer) {
   HANDLE token = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
   DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  ::GetTokenInformation(token, which, nullptr, 0, &size);
   buffer.assign(size, 0);
-  const bool ok = size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+  const bool ok = size != 0 && ::GetTokenInformation(token, which, buffer.data(), size, &size);
   ::CloseHandle(token);
-  return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
+  if (!ok) return nullptr;
+  if (which == TokenUser) return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+  return reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
 }
 
 bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
@@ -86,7 +89,11 @@ bool DirectoryIsPrivate(const std::string& directory) {
     return false;
   }
   std::vector<unsigned char> userBuffer;
-  const PSID user = CurrentUser(userBuffer);
+  std::vector<unsigned char> ownerBuffer;
+  const PSID user = TokenSid(TokenUser, userBuffer);
+  // What the user's own process makes gets this owner: the user, or the administrators for an
+  // elevated administrator, whose data directory is then theirs.
+  const PSID defaultOwner = TokenSid(TokenOwner, ownerBuffer);
   if (user == nullptr) return false;
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -99,7 +106,9 @@ bool DirectoryIsPrivate(const std::string& directory) {
   const std::unique_ptr<void, LocalFreeDeleter> hold(descriptor);
   // No access list at all lets everyone do everything.
   if (owner == nullptr || dacl == nullptr) return false;
-  return ::EqualSid(owner, user) && !GrantsWriteToOthers(dacl, user);
+  const bool ownersOwn =
+      ::EqualSid(owner, user) || (defaultOwner != nullptr && ::EqualSid(owner, defaultOwner));
+  return ownersOwn && !GrantsWriteToOthers(dacl, user);
 }
 
 bool LetEveryoneWrite(const std::string& directory) {
