@@ -143,13 +143,15 @@ void TFormSystem::NoteEnd() {
   EndSeen = true;
   // The end is seen at the watchdog's tick, so the run time is at most one tick long.
   const std::int64_t now = NowMs();
-  const std::optional<int> status =
-      platform::WaitForExit(ProcessInfo, std::chrono::milliseconds(0));
-  Log().Write("java.end",
-              {Field("pid", ProcessInfo.processId),
-               Field("status", status ? std::to_string(*status) : std::string("unknown")),
-               Field("ms", now - StartedAtMs)});
-  if (FormUpdate != nullptr) FormUpdate->NoteApplicationEnd(StartedJar, status, StartedAtMs, now);
+  const std::optional<platform::ProcessEnd> end = platform::EndOfProcess(ProcessInfo);
+  LogFields fields = {Field("pid", ProcessInfo.processId),
+                      Field("status", end ? std::to_string(end->status) : std::string("unknown")),
+                      Field("ms", now - StartedAtMs)};
+  if (end && end->bySignal) fields.push_back(Field("signal", end->status - 128));
+  Log().Write("java.end", fields);
+  if (FormUpdate != nullptr) {
+    FormUpdate->NoteApplicationEnd(StartedJar, JudgedExitStatus(end), StartedAtMs, now);
+  }
 }
 
 void TFormSystem::TimerLauncherTimer(TComponent*) {

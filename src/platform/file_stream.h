@@ -18,8 +18,8 @@ enum class FileOpenMode { Create, CreateNew, OpenRead, OpenReadWrite };
 FileHandle OpenFile(const std::string& path, FileOpenMode mode);
 // Opens (creating when missing, never through a symbolic link) and locks the file for this
 // process without waiting (POSIX: flock; Windows: LockFileEx). kInvalidFile when another holder
-// has it or it cannot be opened; CloseFile releases the lock.
-FileHandle OpenLockedFile(const std::string& path);
+// has it (`heldElsewhere` then true) or it cannot be opened; CloseFile releases the lock.
+FileHandle OpenLockedFile(const std::string& path, bool& heldElsewhere);
 void CloseFile(FileHandle file);
 // Bytes transferred, or -1.
 std::int64_t ReadFile(FileHandle file, void* data, std::size_t count);

@@ -18,7 +18,8 @@ bool MakeDirectory(const std::string& path);
 // Removes the name; a symbolic link is removed itself, never what it points to. False for a
 // directory.
 bool RemoveFile(const std::string& path);
-// Renames; never replaces: false when `to` exists.
+// Renames; never replaces: false when `to` exists. The new name is on the disk when this returns
+// on Windows (written through); POSIX callers flush the directory.
 bool RenameFile(const std::string& from, const std::string& to);
 // Moves `from` over the file `to` in one step: `to` names the old file or the new one at every
 // moment, never nothing (POSIX: rename; Windows: MoveFileExA replacing, written through). The file
@@ -38,10 +39,6 @@ std::int64_t FreeDiskSpace(const std::string& directory);
 // Pushes the directory's entries (names just renamed into it) to the disk. POSIX: fsync of the
 // directory; Windows has no such request for directories and returns true.
 bool FlushDirectory(const std::string& directory);
-// Whether only the user can change the directory's entries. POSIX: owned by the effective user
-// and writable by neither group nor others; Windows: whether it exists (access there comes from the
-// profile's access lists).
-bool DirectoryIsPrivate(const std::string& directory);
 
 // The per-user application data directory without a trailing separator (Windows: APPDATA; Linux:
 // XDG_DATA_HOME, else HOME/.local/share); empty when the environment does not name one.

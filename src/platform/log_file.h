@@ -7,8 +7,10 @@
 // with its offset from UTC. One request each; failures are reported by return value.
 namespace orvex::platform {
 
-// Appends the bytes at the file's end, creating the file when it is missing (never through a
-// symbolic link on POSIX). False when the file cannot be opened or written.
+// Appends the bytes at the file's end, creating the file when it is missing. Only a regular file
+// is written, never through a symbolic link (POSIX) or a reparse point (Windows), and the open
+// never waits (a FIFO in the file's place is refused). False when the file cannot be opened or
+// written, or is not a regular file.
 bool AppendToFile(const std::string& path, const std::string& bytes);
 // The file's size in bytes; -1 when it is missing or not a regular file.
 std::int64_t FileLength(const std::string& path);

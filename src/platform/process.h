@@ -58,6 +58,14 @@ std::string LastStartError();
 bool StillRunning(const ProcessInfo& info);
 // Waits up to `timeout` for the end; the exit code once the process has ended.
 std::optional<int> WaitForExit(const ProcessInfo& info, std::chrono::milliseconds timeout);
+// How a started process ended.
+struct ProcessEnd {
+  int status = 0;         // its exit status (POSIX: 128 + the signal's number after a signal)
+  bool bySignal = false;  // POSIX: ended by a signal, not by its own exit; never on Windows
+};
+// The end of the process once it has ended, without waiting; nothing while it runs or for a
+// process never started.
+std::optional<ProcessEnd> EndOfProcess(const ProcessInfo& info);
 // Whether `handle` names an open descriptor (POSIX) or handle (Windows) of this process (tests
 // only: what a started process was given).
 bool HandleIsOpen(std::uintptr_t handle);

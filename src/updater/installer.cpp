@@ -1,7 +1,10 @@
 #include "updater/installer.h"
 
+#include <cstring>
+
 #include "core/exception.h"
 #include "log/launcher_log.h"
+#include "platform/file_stream.h"
 #include "platform/files.h"
 #include "updater/state_record.h"
 
@@ -9,8 +12,63 @@ namespace orvex {
 
 namespace {
 
-// Copies and renames; the outcome and whether a backup was made.
-InstallOutcome PlaceJar(const UpdatePaths& paths, bool& hadJar) {
+// How the jar came to hold the download's bytes.
+enum class Placement {
+  kRotated,      // the jar before became the backup
+  kFirst,        // there was no jar
+  kAlreadyThere  // the jar held these bytes already: nothing moved
+};
+
+// Closes a file opened for the comparison on every way out.
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::string& path)
+      : file_(platform::OpenFile(path, platform::FileOpenMode::OpenRead)) {}
+  ~OpenedFile() {
+    if (file_ != platform::kInvalidFile) platform::CloseFile(file_);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  platform::FileHandle get() const { return file_; }
+
+ private:
+  platform::FileHandle file_;
+};
+
+// Whether both files hold the same bytes; false when either cannot be read.
+bool SameBytes(const std::string& a, const std::string& b) {
+  const OpenedFile first(a);
+  const OpenedFile second(b);
+  if (first.get() == platform::kInvalidFile || second.get() == platform::kInvalidFile) {
+    return false;
+  }
+  const std::int64_t size = platform::FileSize(first.get());
+  if (size < 0 || size != platform::FileSize(second.get())) return false;
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::string left(kBlock, '\0');
+  std::string right(kBlock, '\0');
+  for (std::int64_t done = 0; done < size;) {
+    const std::int64_t n = platform::ReadFile(first.get(), left.data(), kBlock);
+    if (n <= 0 || platform::ReadFile(second.get(), right.data(), static_cast<std::size_t>(n)) != n)
+      return false;
+    if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Copies and renames; the outcome and how the jar came to hold the download.
+InstallOutcome PlaceJar(const UpdatePaths& paths, Placement& placement) {
+  // An install cut short between its renames and its record left the new bytes in the jar and
+  // the jar before them as the backup. Rotating again would make the backup a copy of the new
+  // version, labelled with the old one: a later roll-back would then "restore" the version it
+  // rolls back. The bytes stay where they are and only the record is made, whatever the files'
+  // ages say (the download may be as old as the jar copied from the one before it).
+  if (platform::FileExists(paths.jarFile) && SameBytes(paths.tmpFile, paths.jarFile)) {
+    Log().Write("install", {Field("step", "already-in-place"), Field("file", paths.jarFile)});
+    placement = Placement::kAlreadyThere;
+    return InstallOutcome::kInstalled;
+  }
   // A missing jar has age -1, so a first installation always goes ahead.
   if (platform::FileAge(paths.tmpFile) <= platform::FileAge(paths.jarFile)) {
     Log().Write("install", {Field("skipped", "download not newer than the jar"),
@@ -27,7 +85,8 @@ InstallOutcome PlaceJar(const UpdatePaths& paths, bool& hadJar) {
     platform::RemoveFile(paths.partFile);
     return InstallOutcome::kFailed;
   }
-  hadJar = platform::FileExists(paths.jarFile);
+  const bool hadJar = platform::FileExists(paths.jarFile);
+  placement = hadJar ? Placement::kRotated : Placement::kFirst;
   if (hadJar) {
     // The backup rotates only when there is a jar to take its place.
     platform::RemoveFile(paths.oldFile);
@@ -59,13 +118,25 @@ InstallResult InstallJar(const UpdatePaths& paths, std::int32_t newVersion,
                          const UpdateState& state, const TUpdateStateStore& store) {
   InstallResult result{InstallOutcome::kFailed, state};
   try {
-    bool hadJar = false;
-    result.outcome = PlaceJar(paths, hadJar);
+    Placement placement = Placement::kFirst;
+    result.outcome = PlaceJar(paths, placement);
     if (result.outcome != InstallOutcome::kInstalled) return result;
     // The renames reach the disk before the version that depends on them is recorded.
     platform::FlushDirectory(paths.dataDir);
     UpdateState& next = result.state;
-    next.backupVersion = hadJar ? state.version : -1;
+    switch (placement) {
+      case Placement::kRotated:
+        next.backupVersion = state.version;
+        break;
+      case Placement::kFirst:
+        next.backupVersion = -1;
+        break;
+      case Placement::kAlreadyThere:
+        // The cut install moved the recorded version's jar to the backup before it placed these
+        // bytes; with no backup there, nothing is known to go back to.
+        next.backupVersion = platform::FileExists(paths.oldFile) ? state.version : -1;
+        break;
+    }
     next.watchedVersion = newVersion;
     next.badStarts = 0;
     next.version = newVersion;

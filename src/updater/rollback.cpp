@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "updater/rollback_rule.h"
 #include "updater/state_record.h"
+#include "updater/update_lock.h"
 
 namespace orvex {
 
@@ -39,6 +40,8 @@ UpdateState RollBack(const UpdatePaths& paths, const UpdateState& state,
     if (!platform::RenameFile(paths.jarFile, paths.failedFile)) {
       Log().Write("rollback", {Field("step", "set-aside"), Field("ok", 0),
                                Field("from", paths.jarFile), Field("to", paths.failedFile)});
+      Log().Write("rollback",
+                  {Field("skipped", "failed jar cannot be set aside"), Field("version", failed)});
       return state;  // the watch stays: the next early failure tries again
     }
     Log().Write("rollback", {Field("step", "set-aside"), Field("ok", 1),
@@ -84,6 +87,23 @@ UpdateState NoteApplicationEnd(const UpdatePaths& paths, const UpdateState& stat
     Log().Write("watch", {Field("version", watch.watchedVersion),
                           Field("verdict", VerdictName(judged.verdict)),
                           Field("badStarts", judged.next.badStarts)});
+    const char* event = judged.verdict == StartVerdict::RollBack ? "rollback" : "watch";
+    // The judgement changes the record, and a roll-back the files: both under the lock that an
+    // install holds, so a launcher installing at the same moment never has its files or its
+    // record overwritten by a judgement of the version it replaced.
+    const TUpdateLock lock(paths.lockFile);
+    if (!lock.Held()) {
+      Log().Write(event, {Field("skipped", lock.Reason()), Field("file", paths.lockFile),
+                          Field("version", watch.watchedVersion)});
+      return state;  // not counted: the next early failure is judged again
+    }
+    const UpdateState recorded = store.Load();
+    if (recorded != state) {
+      Log().Write(event,
+                  {Field("skipped", "record changed by another launcher"),
+                   Field("version", watch.watchedVersion), Field("local", recorded.version)});
+      return recorded;
+    }
     if (judged.verdict == StartVerdict::RollBack) {
       return RollBack(paths, state, installedVersion, store);
     }

@@ -18,8 +18,10 @@ UpdateState RollBack(const UpdatePaths& paths, const UpdateState& state,
                      std::int32_t installedVersion, const TUpdateStateStore& store);
 
 // The application started from `startedJar` has ended: counts an early failure of the watched
-// version and rolls it back on the last one. `startedMs` and `endedMs` are NowMs() readings.
-// Returns the record after it.
+// version and rolls it back on the last one. `state` is the record the start was made on;
+// `startedMs` and `endedMs` are NowMs() readings. A judgement that changes anything is applied
+// under the update lock and only while the record on the disk is still `state`: otherwise it is
+// skipped (logged with the reason). Returns the record after it.
 UpdateState NoteApplicationEnd(const UpdatePaths& paths, const UpdateState& state,
                                std::int32_t installedVersion, const std::string& startedJar,
                                std::optional<int> exitStatus, std::int64_t startedMs,

@@ -31,8 +31,10 @@ struct StartJudgement {
   WatchState next;  // the state to record
 };
 
-// Judges one ended start of `startedVersion` (-1: not the data directory's jar). `startedMs` and
-// `endedMs` are milliseconds of the caller's clock, so the rule is tested without waiting.
+// Judges one ended start of `startedVersion` (-1: not the data directory's jar). `exitStatus` is
+// the status the application exited with; nothing when it is unknown or the application did not
+// exit by itself (killed by a signal). `startedMs` and `endedMs` are milliseconds of the caller's
+// clock, so the rule is tested without waiting.
 StartJudgement JudgeEndedStart(const WatchState& state, std::int32_t startedVersion,
                                std::optional<int> exitStatus, std::int64_t startedMs,
                                std::int64_t endedMs);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/text.h"
 #include "log/launcher_log.h"
+#include "platform/directory_privacy.h"
 #include "platform/files.h"
 #include "settings/run_settings.h"
 #include "settings/setup_file.h"
@@ -87,7 +88,9 @@ TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
        Field("appDataUpdate", settings_.appDataUpdate), Field("version", settings_.version),
        Field("dataDir", dataDir), Field("localVersion", state_.version),
        Field("backupVersion", state_.backupVersion), Field("failedVersion", state_.failedVersion),
-       Field("watchedVersion", state_.watchedVersion), Field("badStarts", state_.badStarts)});
+       Field("watchedVersion", state_.watchedVersion), Field("badStarts", state_.badStarts),
+       Field("publicKey", settings_.publicKey), Field("caFile", settings_.caFile),
+       Field("maxSize", settings_.maxSizeMiB)});
 }
 
 void TFormUpdate::CheckForUpdate() {
@@ -139,9 +142,27 @@ void TFormUpdate::DownloadUpdate() {
   JarDownloadResult result;
   try {
     // Where others may write, they could swap the files between our checks and renames.
-    if (!platform::DirectoryIsPrivate(paths_.dataDir)) return;
+    if (!platform::DirectoryIsPrivate(paths_.dataDir)) {
+      Log().Write("download", {Field("skipped", "data directory not private"),
+                               Field("dir", paths_.dataDir), Field("version", remote_.version)});
+      return;
+    }
     TUpdateLock lock(paths_.lockFile);
-    if (!lock.Held()) return;  // another launcher is updating: start the current jar
+    if (!lock.Held()) {
+      // Another launcher is updating: the current jar starts.
+      Log().Write("download", {Field("skipped", lock.Reason()), Field("file", paths_.lockFile),
+                               Field("version", remote_.version)});
+      return;
+    }
+    // What another launcher recorded before we held the lock is the record this install builds
+    // on: a record read at start-up could label the backup with a version it no longer holds.
+    state_ = store_.Load();
+    if (DecideUpdate(remote_.version, state_.version, settings_.version, state_.failedVersion) !=
+        UpdateDecision::kDownload) {
+      Log().Write("download", {Field("skipped", "record changed by another launcher"),
+                               Field("version", remote_.version), Field("local", state_.version)});
+      return;
+    }
     WaitWindowScope wait(this);
     request.freeSpace = platform::FreeDiskSpace(paths_.dataDir);
     start = NowMs();  // the transfer's time, without the window's

@@ -4,7 +4,8 @@
 
 namespace orvex {
 
-TUpdateLock::TUpdateLock(const std::string& path) : file_(platform::OpenLockedFile(path)) {}
+TUpdateLock::TUpdateLock(const std::string& path)
+    : file_(platform::OpenLockedFile(path, heldElsewhere_)) {}
 
 TUpdateLock::~TUpdateLock() {
   // Closing the file gives the lock back; the file itself stays for the next launcher.
@@ -13,6 +14,11 @@ TUpdateLock::~TUpdateLock() {
 
 bool TUpdateLock::Held() const {
   return file_ != platform::kInvalidFile;
+}
+
+std::string TUpdateLock::Reason() const {
+  if (Held()) return {};
+  return heldElsewhere_ ? "lock held by another launcher" : "lock file cannot be opened";
 }
 
 }  // namespace orvex

@@ -2,7 +2,8 @@
 # Kills the launcher at each point of an update where it touches the install (before every
 # link, unlink, rename, fsync, time stamp and write it makes, one point per run), then checks
 # that the next run starts a whole jar: the new version, downloaded again where the killed run
-# did not finish. Linux only; strace's fault injection delivers the kill.
+# did not finish, and that the record names what the files hold after the kill and after the
+# next run. Linux only; strace's fault injection delivers the kill.
 # Usage: crash_points.sh BUILD_DIR   (the update server fixture must be running)
 set -uo pipefail
 build=$1
@@ -40,6 +41,32 @@ prepare() {
   cp "$work/jars/v2" "$data/AppRunner.jar"
   touch -d '1 hour ago' "$data/AppRunner.jar"
   printf '[UPDATE]\nversion=2\n' >"$data/setup.properties"
+}
+
+# A key of [UPDATE] in the data directory's record; -1 when it is not there.
+key() {
+  local value
+  value=$(sed -n "s/^$1=//p" "$data/setup.properties" 2>/dev/null | head -n 1 | tr -d '\r')
+  echo "${value:--1}"
+}
+
+# The record must name what the files hold: a recorded version of 3 only once the jar holds
+# version 3's bytes (the record follows the renames), and a recorded backup version only for a
+# backup holding that version's bytes (else a roll-back would "restore" the wrong version).
+# Prints each mismatch; $1 says when.
+check_record() {
+  local version backup bad=0
+  version=$(key version)
+  backup=$(key backupVersion)
+  if [ "$version" = 3 ] && ! cmp -s "$data/AppRunner.jar" "$work/jars/v3"; then
+    echo "FAIL: $1: version 3 recorded, the jar does not hold it"
+    bad=1
+  fi
+  if [ "$backup" != -1 ] && ! cmp -s "$data/AppRunner.old" "$work/jars/v$backup" 2>/dev/null; then
+    echo "FAIL: $1: backup version $backup recorded, the backup does not hold it"
+    bad=1
+  fi
+  return $bad
 }
 
 starts() { grep -c '^end$' "$work/runs.txt" 2>/dev/null || true; }
@@ -97,11 +124,18 @@ for call in link linkat unlink unlinkat rename renameat renameat2 fsync fdatasyn
         failures=$((failures + 1))
       fi
     done
+    check_record "killed at $call #$when" || failures=$((failures + 1))
     outcome=$(run env)
     jar=$(last_jar)
     if [ "$outcome" != started ] || ! cmp -s "$jar" "$work/jars/v3"; then
       echo "FAIL: after a kill at $call #$when the next run $outcome with ${jar:-no jar}"
       ls -l "$data" >&2
+      failures=$((failures + 1))
+    fi
+    # The next run finished the update: version 3 recorded and watched, the backup named right.
+    check_record "the run after a kill at $call #$when" || failures=$((failures + 1))
+    if [ "$(key version)" != 3 ] || [ "$(key watchedVersion)" != 3 ]; then
+      echo "FAIL: after a kill at $call #$when the record is: $(tr '\n' ' ' <"$data/setup.properties")"
       failures=$((failures + 1))
     fi
   done

@@ -60,6 +60,10 @@ void ExpectStartAndSettings(const std::vector<LogLine>& lines, const test::Updat
   EXPECT_EQ(lines[2].Get("appDataUpdate"), "1");
   EXPECT_EQ(lines[2].Get("version"), "1");
   EXPECT_EQ(lines[2].Get("dataDir"), (scenario.DataDir() / "").string());
+  // What decides trust and size, so support sees it without the settings file.
+  EXPECT_EQ(lines[2].Get("publicKey"), "");
+  EXPECT_EQ(lines[2].Get("caFile"), "");
+  EXPECT_EQ(lines[2].Get("maxSize"), "1024");
 }
 
 TEST(LogTest, AGoodUpdateFromStartToEnd) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/directory_privacy.h"
+#include "support/log_lines.h"
 #include "support/process_runner.h"
 #include "support/scripted_server.h"
 #include "support/update_scenario.h"
@@ -231,6 +233,10 @@ TEST(UpdateTest, WhileAnotherLauncherUpdatesTheCurrentJarStarts) {
     EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
     EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
     EXPECT_NE(RecordedVersion(scenario.DataDir()).find("version=2"), std::string::npos);
+    const auto lines = test::ReadLogLines(scenario.DataDir() / "orvex-launcher.log");
+    EXPECT_TRUE(test::FindEvent(lines, "download",
+                                {{"skipped", "lock held by another launcher"}, {"version", "3"}}))
+        << test::DescribeLog(lines);
   }
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(3));
 }
@@ -253,13 +259,21 @@ TEST(UpdateTest, APlantedLinkIsNotFollowed) {
 // A data directory that others may write to is not updated into (they could swap the files
 // between the checks and the renames).
 TEST(UpdateTest, ADataDirectoryOthersMayWriteIsNotUpdated) {
-  if (test::WindowsTarget()) GTEST_SKIP() << "Windows: the profile's access lists decide";
   test::PublishedUpdate update(3, 1, 2);
   auto& [server, scenario] = update;
-  fs::permissions(scenario.DataDir(), fs::perms::owner_all | fs::perms::group_all);
+  if (test::WindowsTarget()) {
+    // An entry in the directory's access list that lets everyone write.
+    ASSERT_TRUE(platform::LetEveryoneWrite(scenario.DataDir().string()));
+  } else {
+    fs::permissions(scenario.DataDir(), fs::perms::owner_all | fs::perms::group_all);
+  }
 
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
+  const auto lines = test::ReadLogLines(scenario.DataDir() / "orvex-launcher.log");
+  EXPECT_TRUE(test::FindEvent(lines, "download",
+                              {{"skipped", "data directory not private"}, {"version", "3"}}))
+      << test::DescribeLog(lines);
 }
 
 // An account whose data directory's parents are missing (no ~/.local/share yet) updates too.

@@ -83,6 +83,28 @@ TEST(InstallJarTest, PlacesTheDownloadAndRecordsItOnceOrLeavesEverythingAsItWas)
        "jar 2",
        "jar 1",
        {2, 1, 5, 2, 0}},
+      // An install killed after its renames, before its record, left the new bytes in place
+      // and the recorded version's jar as the backup: no second rotation, the backup labelled
+      // with the version it holds. The download, fetched again at once, may be no newer than
+      // the jar copied from the one before it.
+      {"the jar holds the download already",
+       "jar 2",
+       "jar 1",
+       "(none)",
+       false,
+       InstallOutcome::kInstalled,
+       "jar 2",
+       "jar 1",
+       {2, 1, 5, 2, 0}},
+      {"the jar holds the download already, no backup",
+       "jar 2",
+       "(none)",
+       "(none)",
+       true,
+       InstallOutcome::kInstalled,
+       "jar 2",
+       "(none)",
+       {2, -1, 5, 2, 0}},
       {"a download not newer than the jar", "jar 1", "jar 0", "(none)", false,
        InstallOutcome::kSkipped, "jar 1", "jar 0", before},
       {"the copy cannot be made", "jar 1", "jar 0", "(directory)", true, InstallOutcome::kFailed,

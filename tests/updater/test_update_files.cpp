@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/exception.h"
+#include "platform/directory_privacy.h"
 #include "platform/files.h"
 #include "stream/stream.h"
 #include "support/process_runner.h"
@@ -77,10 +78,13 @@ TEST(DataDirectoryTest, OnlyADirectoryNoOneElseCanWriteIsPrivate) {
   const fs::path data = dir.Path() / "data";
   fs::create_directory(data);
   EXPECT_FALSE(platform::DirectoryIsPrivate((dir.Path() / "missing").string()));
-  if (test::WindowsTarget()) {
-    EXPECT_TRUE(platform::DirectoryIsPrivate(data.string()));
-    return;
-  }
+  EXPECT_TRUE(platform::DirectoryIsPrivate(data.string())) << "a directory the user just made";
+  // Windows: an access list entry that lets everyone write; POSIX: the mode's bit.
+  const fs::path shared = dir.Path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_TRUE(platform::LetEveryoneWrite(shared.string()));
+  EXPECT_FALSE(platform::DirectoryIsPrivate(shared.string()));
+  if (test::WindowsTarget()) return;
   struct Mode {
     fs::perms perms;
     bool isPrivate;

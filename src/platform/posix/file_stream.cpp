@@ -42,7 +42,8 @@ FileHandle OpenFile(const std::string& path, FileOpenMode mode) {
   return fd;
 }
 
-FileHandle OpenLockedFile(const std::string& path) {
+FileHandle OpenLockedFile(const std::string& path, bool& heldElsewhere) {
+  heldElsewhere = false;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Fail();
   int result;
@@ -51,6 +52,7 @@ FileHandle OpenLockedFile(const std::string& path) {
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
     Fail();
+    heldElsewhere = last_error == EWOULDBLOCK;
     ::close(fd);
     return kInvalidFile;
   }

@@ -147,12 +147,6 @@ bool FlushDirectory(const std::string& directory) {
   return ::fsync(dir.get()) == 0;
 }
 
-bool DirectoryIsPrivate(const std::string& directory) {
-  struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 std::string UserDataDirectory() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data != nullptr && *data != '\0') return data;

@@ -10,8 +10,20 @@
 namespace orvex::platform {
 
 bool AppendToFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Only a regular file is written. A FIFO put in the log's place would block the open until a
+  // reader came (the launcher hung there), and a device may act on being opened: neither is
+  // opened when it is seen first, and the open never waits (O_NONBLOCK), in case one took the
+  // name between the two looks.
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   // One write for the whole line, so lines of two writers never interleave within a line.
   const char* data = bytes.data();
   std::size_t count = bytes.size();

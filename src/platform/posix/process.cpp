@@ -23,20 +23,20 @@ std::vector<std::string>& ProgramArguments() {
   return arguments;
 }
 
-// Exit codes of children already reaped, so a later question still has its answer.
-std::map<pid_t, int>& ReapedChildren() {
-  static std::map<pid_t, int> reaped;
+// How children already reaped ended, so a later question still has its answer.
+std::map<pid_t, ProcessEnd>& ReapedChildren() {
+  static std::map<pid_t, ProcessEnd> reaped;
   return reaped;
 }
 
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+ProcessEnd EndOf(int status) {
+  if (WIFEXITED(status)) return {WEXITSTATUS(status), false};
+  if (WIFSIGNALED(status)) return {128 + WTERMSIG(status), true};
+  return {-1, false};
 }
 
-// Reaps the child when it has ended, without waiting. The code once it has ended.
-std::optional<int> Reap(pid_t pid) {
+// Reaps the child when it has ended, without waiting. Its end once it has ended.
+std::optional<ProcessEnd> Reap(pid_t pid) {
   auto known = ReapedChildren().find(pid);
   if (known != ReapedChildren().end()) return known->second;
   int status = 0;
@@ -45,9 +45,10 @@ std::optional<int> Reap(pid_t pid) {
     result = waitpid(pid, &status, WNOHANG);
   } while (result < 0 && errno == EINTR);
   if (result == 0) return std::nullopt;
-  int code = result == pid ? ExitCodeOf(status) : -1;  // -1: not ours, or gone already
-  ReapedChildren()[pid] = code;
-  return code;
+  // -1: not ours, or gone already.
+  const ProcessEnd end = result == pid ? EndOf(status) : ProcessEnd{-1, false};
+  ReapedChildren()[pid] = end;
+  return end;
 }
 
 bool NeedsQuotes(const std::string& argument) {
@@ -167,10 +168,15 @@ std::optional<int> WaitForExit(const ProcessInfo& info, std::chrono::millisecond
   if (info.processId == 0) return std::nullopt;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (auto code = Reap(static_cast<pid_t>(info.processId))) return code;
+    if (auto end = Reap(static_cast<pid_t>(info.processId))) return end->status;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::optional<ProcessEnd> EndOfProcess(const ProcessInfo& info) {
+  if (info.processId == 0) return std::nullopt;
+  return Reap(static_cast<pid_t>(info.processId));
 }
 
 bool HandleIsOpen(std::uintptr_t handle) {

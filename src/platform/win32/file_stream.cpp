@@ -36,7 +36,8 @@ FileHandle OpenFile(const std::string& path, FileOpenMode mode) {
   return reinterpret_cast<FileHandle>(h);
 }
 
-FileHandle OpenLockedFile(const std::string& path) {
+FileHandle OpenLockedFile(const std::string& path, bool& heldElsewhere) {
+  heldElsewhere = false;
   HANDLE h =
       CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -45,6 +46,7 @@ FileHandle OpenLockedFile(const std::string& path) {
   OVERLAPPED at{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD error = GetLastError();
+    heldElsewhere = error == ERROR_LOCK_VIOLATION;
     CloseHandle(h);
     SetLastError(error);
     return kInvalidFile;

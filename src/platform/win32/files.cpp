@@ -25,7 +25,10 @@ bool RemoveFile(const std::string& path) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return ::MoveFileA(from.c_str(), to.c_str()) != 0;  // fails when the target exists
+  // Without MOVEFILE_REPLACE_EXISTING it fails when the target exists. Written through, so the
+  // new name is on the disk before the caller records what the rename made.
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) !=
+         0;
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {
@@ -68,10 +71,6 @@ std::int64_t FreeDiskSpace(const std::string& directory) {
 
 bool FlushDirectory(const std::string&) {
   return true;
-}
-
-bool DirectoryIsPrivate(const std::string& directory) {
-  return DirectoryExists(directory);
 }
 
 std::string UserDataDirectory() {

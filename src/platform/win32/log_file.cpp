@@ -16,10 +16,25 @@ std::int64_t Ticks(const FILETIME& time) {
 bool AppendToFile(const std::string& path, const std::string& bytes) {
   // Others may read, append to, rename or delete the file meanwhile (a second launcher, the
   // rotation, the support desk's viewer).
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Only a plain file on a disk is written, as on Linux: a reparse point (a symbolic link or a
+  // junction someone put in the log's place) is opened itself, never followed, and refused, and
+  // so is anything that is not a disk file.
+  const DWORD seen = ::GetFileAttributesA(path.c_str());
+  if (seen != INVALID_FILE_ATTRIBUTES &&
+      (seen & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return false;
+  }
+  HANDLE file =
+      ::CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    ::CloseHandle(file);
+    return false;
+  }
   DWORD written = 0;
   const bool ok =
       ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&

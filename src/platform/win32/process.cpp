@@ -115,6 +115,13 @@ std::optional<int> WaitForExit(const ProcessInfo& info, std::chrono::millisecond
   return static_cast<int>(code);
 }
 
+// Windows has no signals: whatever ended the process, the status is its exit code.
+std::optional<ProcessEnd> EndOfProcess(const ProcessInfo& info) {
+  const std::optional<int> status = WaitForExit(info, std::chrono::milliseconds(0));
+  if (!status) return std::nullopt;
+  return ProcessEnd{*status, false};
+}
+
 bool HandleIsOpen(std::uintptr_t handle) {
   DWORD flags = 0;
   return GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != 0;
