@@ -316,22 +316,39 @@ ZipDeltaPlan PlanZipDelta(std::span<const std::uint8_t> newEnd, std::int64_t new
       const ZipEntry& old = *match->second;
       layout = ReadInstalledLayout(old, installedRooms.at(old.localHeaderOffset), installedJar);
     }
-    bool rebuilt = false;
+    const auto compressed = static_cast<std::int64_t>(entry->compressedSize);
+    bool planned = false;
     if (layout && layout->form && FormFits(*entry, *layout->form)) {
       std::string header = LocalHeader(*entry, *layout->form);
       std::string descriptor = Descriptor(*entry, *layout->form);
-      const auto compressed = static_cast<std::int64_t>(entry->compressedSize);
       const auto needed = static_cast<std::int64_t>(header.size() + descriptor.size()) + compressed;
       if (needed == roomEnd - at) {
         const std::int64_t dataAt = at + static_cast<std::int64_t>(header.size());
         pieces.Literal(at, std::move(header));
         pieces.Copy(dataAt, layout->dataAt, compressed);
         pieces.Literal(dataAt + compressed, std::move(descriptor));
-        ++plan.reusedEntries;
-        rebuilt = true;
+        planned = true;
       }
     }
-    if (!rebuilt) pieces.Fetch(at, roomEnd - at);
+    if (!planned && layout) {
+      // The header cannot be rebuilt, but the data can still be copied: it is taken to end
+      // where it ends in the installed jar, before as many bytes (a descriptor, a gap) as
+      // follow it there. The header and those bytes are fetched.
+      const std::int64_t trailing =
+          installedRooms.at(match->second->localHeaderOffset) - layout->dataAt - compressed;
+      const std::int64_t dataAt = roomEnd - trailing - compressed;
+      if (dataAt - at >= kLocalHeaderSize + static_cast<std::int64_t>(entry->name.size())) {
+        pieces.Fetch(at, dataAt - at);
+        pieces.Copy(dataAt, layout->dataAt, compressed);
+        pieces.Fetch(dataAt + compressed, trailing);
+        planned = true;
+      }
+    }
+    if (planned) {
+      ++plan.reusedEntries;
+    } else {
+      pieces.Fetch(at, roomEnd - at);
+    }
     at = roomEnd;
   }
   pieces.Fetch(at, fresh.end.directoryOffset - at);

@@ -65,8 +65,10 @@ struct ZipDeltaLimits {
 //    descriptor without a signature after zeros), byte for byte, the extra field included, and
 //  - the entry's room in the new jar (up to the next entry or the directory) is exactly what
 //    that form takes: a local extra field of another length, a gap or a zip64 entry fails this.
-// Everything else (changed entries, entries whose header cannot be rebuilt, bytes before the
-// first entry) is fetched; the known end of the new jar is written as it was read. The whole-file
+// A matching entry whose header cannot be rebuilt still has its data copied: its header is
+// fetched, and so are the bytes after its data (as many as follow the data in the installed
+// jar: a descriptor, a gap). Everything else (changed entries, bytes before the first entry) is
+// fetched; the known end of the new jar is written as it was read. The whole-file
 // digest still decides: a wrong guess costs one whole download, never a wrong install.
 // Raises EZipDirectoryError when the new directory does not parse, and EInOutError when the
 // installed jar cannot be read.

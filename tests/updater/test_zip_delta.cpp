@@ -169,8 +169,9 @@ const WriterCase kWriters[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ZipDeltaWriters, ::testing::ValuesIn(kWriters),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Headers the central record cannot tell: fetched, and the jar still comes out byte-identical.
-TEST(ZipDelta, AHeaderThatDoesNotFollowFromTheDirectoryIsFetched) {
+// Headers the central record cannot tell: fetched, with what follows the data, while the data
+// is still copied; the jar comes out byte-identical.
+TEST(ZipDelta, AHeaderThatDoesNotFollowFromTheDirectoryIsFetchedAroundItsData) {
   struct Case {
     const char* name;
     std::function<void(ZipItem&)> change;
@@ -196,8 +197,14 @@ TEST(ZipDelta, AHeaderThatDoesNotFollowFromTheDirectoryIsFetched) {
     const std::string jar = MakeZip(items);
     const Delta delta = PlanAndAssemble(jar, jar);
     ExpectIdentical(delta);
-    EXPECT_EQ(delta.plan.Fetches(), std::vector<ByteRange>{EntryRoom(jar, 3)});
-    EXPECT_EQ(delta.plan.reusedEntries, 6u);
+    const ByteRange room = EntryRoom(jar, 3);
+    const auto header =
+        static_cast<std::int64_t>(30 + items[3].name.size() + items[3].localExtra.size());
+    const auto trailing = static_cast<std::int64_t>(16 + items[3].gapAfter.size());
+    const std::vector<ByteRange> expected = {{room.offset, header},
+                                             {room.End() - trailing, trailing}};
+    EXPECT_EQ(delta.plan.Fetches(), expected);
+    EXPECT_EQ(delta.plan.reusedEntries, 7u);
   }
 }
 
@@ -210,7 +217,23 @@ TEST(ZipDelta, ANewHeaderOfAnotherSizeIsFetched) {
   const std::string fresh = MakeZip(items);
   const Delta delta = PlanAndAssemble(installed, fresh);
   ExpectIdentical(delta);
-  EXPECT_EQ(delta.plan.Fetches(), std::vector<ByteRange>{EntryRoom(fresh, 2)});
+  const ByteRange header = {EntryRoom(fresh, 2).offset,
+                            static_cast<std::int64_t>(30 + items[2].name.size() + 4)};
+  EXPECT_EQ(delta.plan.Fetches(), std::vector<ByteRange>{header});
+  EXPECT_EQ(delta.plan.reusedEntries, 7u);
+}
+
+// A guess about a header it had to fetch can be wrong (here the new jar alone has bytes after
+// an entry's data): the assembled jar then differs, and only its digest tells.
+TEST(ZipDelta, AWrongGuessIsCaughtByTheDigest) {
+  std::vector<ZipItem> items = Jar(false);
+  items[2].localExtra = LittleEndian(0xCAFE, 2) + LittleEndian(0, 2);
+  const std::string installed = MakeZip(items);
+  items[2].gapAfter = "gap";
+  const std::string fresh = MakeZip(items);
+  const Delta delta = PlanAndAssemble(installed, fresh);
+  EXPECT_EQ(delta.assembled.size(), fresh.size());
+  EXPECT_NE(delta.digest, Sha256Hex(fresh.data(), fresh.size()));
 }
 
 TEST(ZipDelta, MovedRenamedAndNewEntries) {
