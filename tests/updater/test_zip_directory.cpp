@@ -112,6 +112,13 @@ TEST(ZipDirectory, ReadsTheSameFromEveryKindOfSource) {
   }
 }
 
+TEST(ZipDirectory, AFileThatIsMissingOrNoZipRaises) {
+  test::TempDir dir;
+  EXPECT_THROW(ReadZipDirectoryFile((dir.Path() / "missing.jar").string()), EInOutError);
+  test::WriteFile(dir.Path() / "text.jar", std::string(100000, 't'));
+  EXPECT_THROW(ReadZipDirectoryFile((dir.Path() / "text.jar").string()), EZipDirectoryError);
+}
+
 TEST(ZipDirectory, ReadsSizesAndOffsetsFromTheZip64Field) {
   ZipItem item = test::Item("huge.bin", "data");
   // The record defers its sizes and offset; the field holds them in its fixed order.
