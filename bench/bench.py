@@ -14,6 +14,10 @@
   bench/bench.py startup [runs]           exec to the Java start, minus the 1 s start timer
   bench/bench.py idle [seconds]           CPU time, wake-ups and peak RSS while watching
   bench/bench.py footprint                executable sizes
+  bench/bench.py zip-delta [MiB] [module] [descriptors]  a fat jar of MiB or more made from the
+                                          system Java's modules, version 2 with one module's
+                                          classes changed and every entry newly dated: what the
+                                          zip-aware plan (bench/zip_delta.cpp) fetches
 
 Big files live under build/bench/ and are deleted at the end of each run (--keep keeps them).
 """
@@ -504,10 +508,110 @@ def footprint():
         print("no Windows build (scripts/build.sh win)")
 
 
+JMODS = "/usr/lib/jvm/java-17-openjdk-amd64/jmods"
+ZIP_DELTA = os.path.join(NATIVE, "bench", "zip-delta")
+
+
+def fat_jar_sources(mib, wanted):
+    """(module, entry name, bytes) of the modules' classes and native libraries, modules in name
+    order, until their compressed size reaches `mib` MiB (all of them when they do not); the
+    module `wanted` is always among them."""
+    import glob
+    found, names, compressed = [], set(), 0
+    for path in sorted(glob.glob(os.path.join(JMODS, "*.jmod"))):
+        module = os.path.basename(path)[:-len(".jmod")]
+        if compressed >= mib << 20 and module != wanted:
+            continue
+        with zipfile.ZipFile(path) as jmod:
+            for info in jmod.infolist():
+                section, _, rest = info.filename.partition("/")
+                if info.is_dir() or section not in ("classes", "lib") or not rest:
+                    continue
+                # A fat jar keeps classes at its root and bundles native libraries by module.
+                name = rest if section == "classes" else "native/%s/%s" % (module, rest)
+                if name in names:
+                    continue
+                names.add(name)
+                found.append((module, name, jmod.read(info)))
+                compressed += info.compress_size
+    return found
+
+
+def write_fat_jar(path, sources, stamp, changed_module, descriptors):
+    """Deflated entries, as build tools write them. With `descriptors` the jar is written as a
+    stream, so every entry has zeros in its local header and a data descriptor after its data."""
+    def entries(jar):
+        manifest = zipfile.ZipInfo("META-INF/MANIFEST.MF", stamp)
+        manifest.compress_type = zipfile.ZIP_DEFLATED
+        jar.writestr(manifest, "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n")
+        for module, name, data in sources:
+            if module == changed_module and name.endswith(".class"):
+                # A new release of the library: each class differs (here its minor version).
+                data = data[:4] + bytes([data[4] ^ 1]) + data[5:]
+            info = zipfile.ZipInfo(name, stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            jar.writestr(info, data)
+
+    if descriptors:
+        class Unseekable:
+            def __init__(self, out):
+                self.out = out
+            def write(self, data):
+                return self.out.write(data)
+            def flush(self):
+                self.out.flush()
+        with open(path, "wb") as out:
+            with zipfile.ZipFile(Unseekable(out), "w") as jar:
+                entries(jar)
+    else:
+        with zipfile.ZipFile(path, "w") as jar:
+            entries(jar)
+
+
+def zip_delta(mib, module="jdk.javadoc", descriptors=False):
+    work = os.path.join(WORK, "zip-delta")
+    os.makedirs(work, exist_ok=True)
+    sources = fat_jar_sources(mib, module)
+    if module not in {m for m, _, _ in sources}:
+        raise SystemExit("module %s is not among the jar's sources" % module)
+    v1, v2 = os.path.join(work, "app-1.jar"), os.path.join(work, "app-2.jar")
+    try:
+        started = time.monotonic()
+        write_fat_jar(v1, sources, (2026, 11, 2, 10, 0, 0), None, descriptors)
+        write_fat_jar(v2, sources, (2026, 12, 9, 16, 30, 0), module, descriptors)
+        made = time.monotonic() - started
+        changed = sum(1 for m, n, _ in sources if m == module and n.endswith(".class"))
+        print("jars: %d entries, %.1f MiB and %.1f MiB, deflated%s; version 2 changes the %d "
+              "classes of %s (%.1f %% of the entries) and dates every entry anew (made in %.0f s)"
+              % (len(sources) + 1, os.path.getsize(v1) / 2**20, os.path.getsize(v2) / 2**20,
+                 ", data descriptors" if descriptors else "", changed, module,
+                 100.0 * changed / (len(sources) + 1), made))
+        result = subprocess.run([ZIP_DELTA, v1, v2], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise SystemExit("zip-delta failed: %s%s" % (result.stdout, result.stderr))
+        figures = dict(kv.split("=") for kv in result.stdout.split())
+        print(result.stdout.strip())
+        print("fetched %.2f MiB of %.2f MiB (%s %%) in %s ranges plus the end read with the "
+              "directory; %s of %s entries reused; byte-identical: %s"
+              % (int(figures["fetched_with_end"]) / 2**20, int(figures["size"]) / 2**20,
+                 figures["fetched_pct"], figures["ranges"], figures["reused_entries"],
+                 figures["entries"], "yes" if figures["identical"] == "1" else "no"))
+    finally:
+        if not KEEP:
+            drop_file(v1)
+            drop_file(v2)
+
+
 def main():
     if not ARGS:
         raise SystemExit(__doc__)
-    kind, rest = ARGS[0], [int(a) for a in ARGS[1:]]
+    kind = ARGS[0]
+    if kind == "zip-delta":
+        words = ARGS[1:]
+        zip_delta(int(words[0]) if words else 64, words[1] if len(words) > 1 else "jdk.javadoc",
+                  len(words) > 2 and words[2] == "descriptors")
+        return
+    rest = [int(a) for a in ARGS[1:]]
     if kind == "download":
         paired_download(*(rest + [1024, 5][len(rest):]), to_memory=False)
     elif kind == "https":

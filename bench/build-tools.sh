@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build/native
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON \
   -DORVEX_BENCH=ON >/dev/null
-cmake --build "$dir" --target orvex-launcher get-file http-get net-transfer bench-java
+cmake --build "$dir" --target orvex-launcher get-file http-get net-transfer bench-java zip-delta
