@@ -41,13 +41,14 @@ TEST(CheckDeadline, TheSignatureGetsWhatIsLeftOfTheChecksMinute) {
   ASSERT_EQ(fetch.VersionText(base + "version.txt", text).failure, nullptr);
   clock.Advance(45000);  // version.txt took 45 s of the minute
 
-  // While the signature is awaited, time runs fast.
+  // Once the signature is asked for, 16 s pass in one step: past what was left of the minute.
+  // (In smaller steps the per-read limit, on the same clock, would run out first.)
   std::atomic<bool> done{false};
   std::thread ticker([&] {
-    while (!done) {
-      if (server.Received(0).find("version.txt.sig") != std::string::npos) clock.Advance(1000);
+    while (!done && server.Received(0).find("version.txt.sig") == std::string::npos) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    clock.Advance(16000);
   });
   TMemoryStream signature;
   EXPECT_TRUE(test::FailsWith<ENetTransferLimitExceeded>(
