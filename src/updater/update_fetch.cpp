@@ -45,28 +45,28 @@ FetchOutcome Get(TNetHTTP& client, const std::string& url, TStream& target,
 // a chunked or close-delimited body announces no length that could be checked before it.
 class TFreeSpaceStream : public TFilterStream {
  public:
+  // `freeSpace` < 0: unknown, nothing is refused.
   TFreeSpaceStream(TStream& target, std::int64_t freeSpace)
       : TFilterStream(target), free_space_(freeSpace) {}
 
   void SetSize(std::int64_t size) override {
-    Check(size);
+    if (free_space_ >= 0 && size > free_space_) Refuse();
     target_.SetSize(size);
   }
   std::size_t Write(const void* data, std::size_t count) override {
     // Compared without adding, so a huge count cannot overflow past the check.
     const std::int64_t position = target_.Position();
-    if (position > free_space_ || count > static_cast<std::uint64_t>(free_space_ - position)) {
-      Check(free_space_ + 1);
+    if (free_space_ >= 0 &&
+        (position > free_space_ || count > static_cast<std::uint64_t>(free_space_ - position))) {
+      Refuse();
     }
     return target_.Write(data, count);
   }
 
  private:
-  void Check(std::int64_t size) const {
-    if (free_space_ >= 0 && size > free_space_) {
-      throw Exception("The update does not fit on the disk (" + std::to_string(free_space_) +
-                      " bytes free)");
-    }
+  [[noreturn]] void Refuse() const {
+    throw Exception("The update does not fit on the disk (" + std::to_string(free_space_) +
+                    " bytes free)");
   }
 
   std::int64_t free_space_;
@@ -137,7 +137,7 @@ void TUpdateFetch::Signature(const std::string& url, TStream& target) {
 FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int64_t limit,
                                std::int64_t freeSpace, const Progress& progress) {
   TNetHTTP& client = client_;
-  TFreeSpaceStream fits(target, freeSpace < 0 ? INT64_MAX : freeSpace);
+  TFreeSpaceStream fits(target, freeSpace);
   TProgressStream counted(fits, [&client, &progress](std::int64_t position) {
     if (progress) progress(position, KnownBodySize(client));
   });
