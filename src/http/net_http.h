@@ -166,7 +166,9 @@ class TNetHTTP : public TNetTCPClient {
   void AddCookieHeader();
   // Error and skipped bodies are read off into memory of their own: never the caller's stream.
   void FailWithBody(TNetHTTPReader& reader, const std::vector<std::int16_t>& ignoredCodes);
-  void DiscardBody(TNetHTTPReader& reader);
+  // Reads a body of no further use up to a small cap into `text` (may be null); false when it
+  // was longer, its rest left unread on a connection now dropped.
+  bool DiscardBody(TNetHTTPReader& reader, std::string* text);
   void ReadBody(TNetHTTPReader& reader, TStream& target);
   bool AskRedirect(std::string& location, std::string& method, int count);
   TNetIOHandlerStack& IO();

@@ -15,8 +15,41 @@ namespace orvex {
 namespace {
 
 constexpr int kRedirectBodyTimeoutMs = 4000;
-// An error body is read off the connection in full, but only this much becomes ErrorMessage.
-constexpr std::size_t kMaxErrorText = 1 << 20;
+// The body of an error, of a redirect or of a reply before a retry serves at most as a few lines
+// of text: only this much is read. A longer one is left where it is and the connection dropped,
+// so a server that sends an endless or dripping error page cannot hold the request.
+constexpr std::size_t kMaxSkippedBody = 4096;
+
+// Raised by TShortBody at its first byte past the cap; never leaves this file.
+struct TBodyOverCap {};
+
+// Keeps a body of up to `cap` bytes; one byte more ends the reading.
+class TShortBody : public TStream {
+ public:
+  explicit TShortBody(std::size_t cap) : cap_(cap) {}
+
+  std::int64_t Position() const override { return static_cast<std::int64_t>(kept_.size()); }
+  void SetPosition(std::int64_t) override {}
+  std::int64_t Size() const override { return Position(); }
+  void SetSize(std::int64_t size) override {
+    if (size >= 0 && static_cast<std::uint64_t>(size) < kept_.size()) {
+      kept_.resize(static_cast<std::size_t>(size));
+    }
+  }
+  std::size_t Write(const void* data, std::size_t count) override {
+    const std::size_t room = cap_ - kept_.size();
+    kept_.append(static_cast<const char*>(data), std::min(count, room));
+    if (count > room) throw TBodyOverCap{};
+    return count;
+  }
+  std::size_t Read(void*, std::size_t) override { return 0; }
+
+  const std::string& Text() const { return kept_; }
+
+ private:
+  std::size_t cap_;
+  std::string kept_;
+};
 
 bool IsIgnored(const std::vector<std::int16_t>& codes, std::int32_t code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -35,18 +68,26 @@ void TNetHTTP::ReadBody(TNetHTTPReader& reader, TStream& target) {
   reader.ReadBody(response_, target);
 }
 
-void TNetHTTP::DiscardBody(TNetHTTPReader& reader) {
-  TBoundedSink scratch(0);
-  ReadBody(reader, scratch);
+bool TNetHTTP::DiscardBody(TNetHTTPReader& reader, std::string* text) {
+  TShortBody body(kMaxSkippedBody);
+  bool whole = true;
+  try {
+    ReadBody(reader, body);
+  } catch (const TBodyOverCap&) {
+    // The rest of the body is still on its way: the connection cannot serve another request.
+    whole = false;
+    DropConnection();
+  }
+  if (text) *text = body.Text();
+  return whole;
 }
 
 void TNetHTTP::FailWithBody(TNetHTTPReader& reader, const std::vector<std::int16_t>& ignoredCodes) {
-  TBoundedSink buffer(kMaxErrorText);
-  ReadBody(reader, buffer);
-  responseComplete_ = true;
+  std::string text;
+  responseComplete_ = DiscardBody(reader, &text);
   const std::int32_t code = response_.StatusCode();
   if (!IsIgnored(ignoredCodes, code)) {
-    throw ENetHTTPProtocolException(code, response_.StatusLine, buffer.Text());
+    throw ENetHTTPProtocolException(code, response_.StatusLine, text);
   }
 }
 
@@ -92,13 +133,16 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
     // Where to go next, as the redirect handler left it.
     response_.Location = location;
     // A redirect's body is of no use: it gets a short wait, and when it fails the connection is
-    // dropped at the end instead.
+    // dropped before the next request could go out on it.
     const int saved = ReadTimeout();
     SetReadTimeout(kRedirectBodyTimeoutMs);
     try {
-      DiscardBody(reader);
-      responseComplete_ = true;
+      responseComplete_ = DiscardBody(reader, nullptr);
     } catch (const Exception&) {
+      try {
+        DropConnection();
+      } catch (const Exception&) {
+      }
     }
     SetReadTimeout(saved);
     return result;
@@ -136,8 +180,7 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
     }
   }
   if (needAuth) {
-    DiscardBody(reader);
-    responseComplete_ = true;
+    responseComplete_ = DiscardBody(reader, nullptr);
     authSent_ = true;
     return nsAuthRetry;
   }
@@ -146,7 +189,8 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
     if (body) {
       ReadBody(reader, *body);
     } else {
-      DiscardBody(reader);
+      TBoundedSink scratch(0);
+      ReadBody(reader, scratch);
     }
   }
   responseComplete_ = true;

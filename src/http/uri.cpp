@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/url_authority.h"
 #include "http/http_exception.h"
 
 namespace orvex {
@@ -46,13 +47,11 @@ void TNetURI::Parse(std::string_view text) {
   Path.clear(), Document.clear(), Params.clear(), Bookmark.clear();
   IPVersion = Net_IPv4;
 
-  auto scheme = rest.find("://");
-  if (scheme != std::string::npos) {
-    Protocol = rest.substr(0, scheme);
-    rest.erase(0, scheme + 3);
-    auto slash = rest.find('/');
-    std::string authority = rest.substr(0, slash);
-    rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+  // The log's password mask finds the authority the same way, so it hides what is sent.
+  if (const auto found = FindUrlAuthority(rest)) {
+    Protocol = rest.substr(0, found->begin - 3);
+    std::string authority = rest.substr(found->begin, found->end - found->begin);
+    rest = found->end < rest.size() ? rest.substr(found->end + 1) : std::string();
 
     if (auto at = authority.find('@'); at != std::string::npos) {
       std::string userInfo = authority.substr(0, at);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/url_authority.h"
 #include "platform/files.h"
 
 namespace orvex {
@@ -90,20 +91,19 @@ std::string LogValue(std::string_view value) {
 }
 
 std::string MaskUrlPassword(std::string_view url) {
-  // scheme://user:password@host/...: the user part ends at the last "@" before the path.
-  const auto scheme = url.find("://");
-  if (scheme == std::string_view::npos) return std::string(url);
-  const auto authority = scheme + 3;
-  const auto pathStart = url.find_first_of("/?#", authority);
-  const std::string_view hostPart =
-      url.substr(authority, pathStart == std::string_view::npos ? url.npos : pathStart - authority);
-  const auto at = hostPart.rfind('@');
+  // The authority as the HTTP client finds it: a "?", "#" or "%" in a password stays inside it.
+  const auto found = FindUrlAuthority(url);
+  if (!found) return std::string(url);
+  const std::string_view authority = url.substr(found->begin, found->end - found->begin);
+  // The client's user part ends at the first "@"; hiding up to the last one also covers a
+  // password that holds an "@" of its own.
+  const auto at = authority.rfind('@');
   if (at == std::string_view::npos) return std::string(url);
-  const auto colon = hostPart.substr(0, at).find(':');
+  const auto colon = authority.substr(0, at).find(':');
   if (colon == std::string_view::npos) return std::string(url);
-  std::string masked(url.substr(0, authority + colon + 1));
+  std::string masked(url.substr(0, found->begin + colon + 1));
   masked += "***";
-  masked += url.substr(authority + at);
+  masked += url.substr(found->begin + at);
   return masked;
 }
 

@@ -10,8 +10,10 @@
 namespace orvex {
 
 std::int64_t DownloadLimit(std::int64_t expectedSize, std::int32_t maxSizeMiB) {
-  if (expectedSize >= 0) return expectedSize;
-  return std::int64_t{maxSizeMiB} * 1024 * 1024;
+  // The manifest may only narrow the bound: unsigned, it must not raise what the settings allow.
+  const std::int64_t maxSize = std::int64_t{maxSizeMiB} * 1024 * 1024;
+  if (expectedSize >= 0 && expectedSize < maxSize) return expectedSize;
+  return maxSize;
 }
 
 JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& request,

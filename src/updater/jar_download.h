@@ -24,7 +24,7 @@ struct JarDownloadResult {
   std::exception_ptr failure;  // null when the target holds the whole, checked jar
 };
 
-// The most a jar may take: the manifest's size when it names one, else maxSize MiB.
+// The most a jar may take: maxSize MiB, or the manifest's size when it names a smaller one.
 std::int64_t DownloadLimit(std::int64_t expectedSize, std::int32_t maxSizeMiB);
 
 // Downloads the jar into the target within the limit, taking its digest as the bytes arrive.

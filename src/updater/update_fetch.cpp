@@ -1,9 +1,14 @@
 #include "updater/update_fetch.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/clock.h"
 #include "core/exception.h"
 #include "http/http_exception.h"
 #include "http/net_http.h"
 #include "shell/forms.h"
+#include "stream/filter_stream.h"
 #include "updater/http_component.h"
 #include "updater/progress.h"
 
@@ -36,6 +41,37 @@ FetchOutcome Get(TNetHTTP& client, const std::string& url, TStream& target,
   return outcome;
 }
 
+// Refuses a body that grows past the free space of the data directory's disk while it arrives:
+// a chunked or close-delimited body announces no length that could be checked before it.
+class TFreeSpaceStream : public TFilterStream {
+ public:
+  // `freeSpace` < 0: unknown, nothing is refused.
+  TFreeSpaceStream(TStream& target, std::int64_t freeSpace)
+      : TFilterStream(target), free_space_(freeSpace) {}
+
+  void SetSize(std::int64_t size) override {
+    if (free_space_ >= 0 && size > free_space_) Refuse();
+    target_.SetSize(size);
+  }
+  std::size_t Write(const void* data, std::size_t count) override {
+    // Compared without adding, so a huge count cannot overflow past the check.
+    const std::int64_t position = target_.Position();
+    if (free_space_ >= 0 &&
+        (position > free_space_ || count > static_cast<std::uint64_t>(free_space_ - position))) {
+      Refuse();
+    }
+    return target_.Write(data, count);
+  }
+
+ private:
+  [[noreturn]] void Refuse() const {
+    throw Exception("The update does not fit on the disk (" + std::to_string(free_space_) +
+                    " bytes free)");
+  }
+
+  std::int64_t free_space_;
+};
+
 // The body's size when the response announces it (Content-Length, not chunked); -1 otherwise.
 std::int64_t KnownBodySize(TNetHTTP& client) {
   const TNetHeaderList& headers = client.Response().RawHeaders;
@@ -57,7 +93,9 @@ TNetHTTPRequestOptions VersionCheckOptions() {
 
 TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpace) {
   TNetHTTPRequestOptions options;
-  options.MinimumRate = 1024;
+  // 1 KiB/s over any minute: a slow link still finishes, a drip that would take hours per MiB
+  // does not.
+  options.MinimumRate = kJarMinimumBytesPerMinute;
   options.RateWindow = 60000;
   // Refuses, before the body starts, a jar whose announced length is over the limit or over the
   // free space of the data directory's disk.
@@ -80,18 +118,27 @@ void TUpdateFetch::LoadTrustAnchors(const std::string& pemFile) {
 }
 
 FetchOutcome TUpdateFetch::VersionText(const std::string& url, TStream& target) {
-  return Get(client_, url, target, VersionCheckOptions());
+  const TNetHTTPRequestOptions options = VersionCheckOptions();
+  check_deadline_ = NowMs() + options.TotalTimeout;
+  return Get(client_, url, target, options);
 }
 
 void TUpdateFetch::Signature(const std::string& url, TStream& target) {
-  // Within the version check's own bound: the signature belongs to it.
-  client_.Get(url, target, VersionCheckOptions());
+  // Within what is left of the version check's bound: the signature belongs to the check, so a
+  // server slow on both files cannot double the time the application waits to start.
+  TNetHTTPRequestOptions options = VersionCheckOptions();
+  if (check_deadline_ > 0) {
+    options.TotalTimeout = static_cast<std::int32_t>(std::max<std::int64_t>(
+        1, std::min<std::int64_t>(check_deadline_ - NowMs(), options.TotalTimeout)));
+  }
+  client_.Get(url, target, options);
 }
 
 FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int64_t limit,
                                std::int64_t freeSpace, const Progress& progress) {
   TNetHTTP& client = client_;
-  TProgressStream counted(target, [&client, &progress](std::int64_t position) {
+  TFreeSpaceStream fits(target, freeSpace);
+  TProgressStream counted(fits, [&client, &progress](std::int64_t position) {
     if (progress) progress(position, KnownBodySize(client));
   });
   return Get(client_, url, counted, DownloadOptions(limit, freeSpace));

@@ -23,10 +23,14 @@ struct FetchOutcome {
   std::exception_ptr failure;  // null when the whole body arrived
 };
 
+// The least the jar's transfer moves: 1 KiB/s, judged over any 60 s.
+inline constexpr std::int32_t kJarMinimumBytesPerMinute = 60 * 1024;
+
 // The bounds of the updater's requests, passed with each: the version check (and its signature)
-// ends within 60 s of its start whatever the server sends; the jar fails when fewer than 1 KiB
-// arrive in any 60 s (a slow link still finishes, a drip does not), and is refused before its
-// body when it announces more than `limit` or than `freeSpace` (< 0: unknown) bytes.
+// ends within 60 s of its start whatever the server sends; the jar fails when fewer than
+// kJarMinimumBytesPerMinute arrive in any 60 s (a slow link still finishes, a drip does not),
+// and is refused before its body when it announces more than `limit` or than `freeSpace`
+// (< 0: unknown) bytes.
 TNetHTTPRequestOptions VersionCheckOptions();
 TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpace);
 
@@ -44,15 +48,18 @@ class TUpdateFetch {
   void LoadTrustAnchors(const std::string& pemFile);
   // "version.txt" within the version check's bounds.
   FetchOutcome VersionText(const std::string& url, TStream& target);
-  // "version.txt.sig", under the bounds the version check set; raises on failure.
+  // "version.txt.sig" within what is left of the version check's 60 s (all of it when no check
+  // ran on this fetcher); raises on failure.
   void Signature(const std::string& url, TStream& target);
   // The jar within the download's bounds. A 2xx reply announcing more than `limit` bytes, or
-  // more than `freeSpace` (when >= 0), is refused before its body starts.
+  // more than `freeSpace` (when >= 0), is refused before its body starts; a body without an
+  // announced length fails as soon as it grows past `freeSpace`.
   FetchOutcome Jar(const std::string& url, TStream& target, std::int64_t limit,
                    std::int64_t freeSpace, const Progress& progress);
 
  private:
   TNetHTTP& client_;
+  std::int64_t check_deadline_ = 0;  // when the version check began plus its limit; 0: none
 };
 
 }  // namespace orvex

@@ -22,7 +22,7 @@ const Traffic kTraffic[] = {
     {"a drip holds a total limit", 60000, 0, 0, 1, 20000, 200000, 60000},
     {"a fast stream holds a total limit too", 60000, 0, 0, 65536, 100, 200000, 60000},
     {"a quick reply is within the total limit", 60000, 0, 0, 100, 100, 59900, -1},
-    // The jar: 1 KiB per 60 s window at least.
+    // A least rate: 1 KiB in every 60 s window.
     {"a drip of one byte every 20 s fails after the first window", 0, 1024, 60000, 1, 20000, 300000,
      60000},
     {"a slow but steady link finishes", 0, 1024, 60000, 30, 1000, 600000, -1},

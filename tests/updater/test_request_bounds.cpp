@@ -8,13 +8,13 @@ namespace {
 
 // The updater's minute-long bounds themselves are exercised with short settings in the client's
 // tests; here: which bounds each of its requests gets.
-TEST(UpdaterBounds, TheCheckEndsWithinAMinuteAndTheJarMovesAtLeast1KiBPerMinute) {
+TEST(UpdaterBounds, TheCheckEndsWithinAMinuteAndTheJarMovesAtLeast1KiBPerSecond) {
   const TNetHTTPRequestOptions check = VersionCheckOptions();
   EXPECT_EQ(check.TotalTimeout, 60000);
   EXPECT_EQ(check.MinimumRate, 0);
   const TNetHTTPRequestOptions jar = DownloadOptions(1000, -1);
   EXPECT_EQ(jar.TotalTimeout, 0);
-  EXPECT_EQ(jar.MinimumRate, 1024);
+  EXPECT_EQ(jar.MinimumRate, 60 * 1024);
   EXPECT_EQ(jar.RateWindow, 60000);
   EXPECT_EQ(VersionCheckOptions().TotalTimeout, 60000);
   EXPECT_EQ(VersionCheckOptions().MinimumRate, 0);

@@ -18,8 +18,10 @@ namespace orvex::platform {
 struct TlsSession {
   SSL_CTX* context = nullptr;
   SSL* ssl = nullptr;
-  // The peer's bytes of the current call and how many the BIO handed out.
+  // The peer's bytes of the current call, how many of them make whole records (all the BIO
+  // hands out), and how many it handed out.
   std::span<std::uint8_t> in;
+  std::size_t whole = 0;
   std::size_t taken = 0;
   // Where the BIO puts bytes to send: the current call's vector, else `pending`.
   std::vector<std::uint8_t>* out = nullptr;
@@ -28,10 +30,29 @@ struct TlsSession {
 
 namespace {
 
+// The longest record body TLS allows (2^14 bytes of plaintext plus expansion).
+constexpr std::size_t kMaxRecordBody = 16384 + 2048;
+
+// How many of `in`'s bytes make whole records. OpenSSL is handed only those: given the start of a
+// record, it keeps it out of sight, and a close that cuts the record would look like a clean
+// end. Left with the caller, the cut shows (Schannel leaves an incomplete record the same way).
+// A header announcing more than TLS allows is handed over whole, for OpenSSL to refuse.
+std::size_t WholeRecords(std::span<const std::uint8_t> in) {
+  constexpr std::size_t kHeader = 5;
+  std::size_t at = 0;
+  while (in.size() - at >= kHeader) {
+    const std::size_t length = std::size_t{in[at + 3]} << 8 | in[at + 4];
+    if (length > kMaxRecordBody) return in.size();
+    if (in.size() - at - kHeader < length) break;
+    at += kHeader + length;
+  }
+  return at;
+}
+
 int BioRead(BIO* bio, char* data, int size) {
   auto* session = static_cast<TlsSession*>(BIO_get_data(bio));
   BIO_clear_retry_flags(bio);
-  std::size_t left = session->in.size() - session->taken;
+  std::size_t left = session->whole - session->taken;
   if (left == 0) {
     BIO_set_retry_read(bio);
     return -1;
@@ -143,6 +164,7 @@ class CallBuffers {
       : session_(session) {
     ERR_clear_error();
     session->in = in;
+    session->whole = WholeRecords(in);
     session->taken = 0;
     session->out = out;
     if (out && !session->pending.empty()) {
@@ -152,6 +174,7 @@ class CallBuffers {
   }
   ~CallBuffers() {
     session_->in = {};
+    session_->whole = 0;
     session_->out = nullptr;
   }
   CallBuffers(const CallBuffers&) = delete;
