@@ -123,6 +123,7 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
                               const TNetHTTPRequestOptions& options) {
   redirectCount_ = authRetries_ = authProxyRetries_ = 0;
   authSent_ = false;
+  credentialsKept_ = true;
   closeAfterExchange_ = false;
   std::int64_t start = target ? target->Position() : 0;
   request_.Method = method;
@@ -364,7 +365,8 @@ void TNetHTTP::EnsureConnected() {
 }
 
 void TNetHTTP::AddCookieHeader() {
-  if (!cookieManager_) return;
+  // Another origin reached by a redirect gets none of the first host's cookies.
+  if (!cookieManager_ || !credentialsKept_) return;
   std::string value = cookieManager_->BuildCookieHeader(currentUri_, false);
   if (!value.empty()) request_.RawHeaders.SetValue("Cookie", value);
 }

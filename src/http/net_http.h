@@ -80,6 +80,10 @@ class TNetHTTP : public TNetTCPClient {
 
   std::int32_t MaxAuthRetries = 3;
   bool AllowCookies = true;
+  // With HandleRedirects, 301, 302, 303, 307 and 308 are followed as the redirect rule allows
+  // (http/redirect_rule.h): at most RedirectMaximum hops, never from https to http, and without
+  // the URL's credentials or the cookies once a hop leaves the first origin. A refused one fails
+  // the request (ENetHTTPRedirectRefused).
   bool HandleRedirects = false;
   std::int32_t RedirectMaximum = 15;
   TNetHTTPProtocolVersion ProtocolVersion = pv1_1;
@@ -104,6 +108,8 @@ class TNetHTTP : public TNetTCPClient {
   TNetHTTPRequest& Request() { return request_; }
   TNetHTTPResponse& Response() { return response_; }
   const TNetURI& CurrentUri() const { return currentUri_; }
+  // The absolute URL of the request in flight, without user info.
+  std::string CurrentUrl() const;
   std::int32_t ResponseCode() const { return response_.StatusCode(); }
   std::int32_t RedirectCount() const { return redirectCount_; }
   std::int32_t AuthRetries() const { return authRetries_; }
@@ -169,6 +175,11 @@ class TNetHTTP : public TNetTCPClient {
   void DiscardBody(TNetHTTPReader& reader);
   void ReadBody(TNetHTTPReader& reader, TStream& target);
   bool AskRedirect(std::string& location, std::string& method, int count);
+  // A redirect under HandleRedirects: the rule's verdict, then the handler's say.
+  TNetHTTPNextStep FollowRedirect(TNetHTTPReader& reader,
+                                  const std::vector<std::int16_t>& ignoredCodes);
+  // Reads off a redirect's body with a short wait; one that fails drops the connection instead.
+  void DiscardRedirectBody(TNetHTTPReader& reader);
   TNetIOHandlerStack& IO();
 
   TNetURI currentUri_;
@@ -181,6 +192,9 @@ class TNetHTTP : public TNetTCPClient {
   std::int32_t authProxyRetries_ = 0;
   // The request in flight already went out again with credentials after a 401.
   bool authSent_ = false;
+  // The request in flight still carries the URL's credentials and the cookies: no redirect has
+  // left the first URL's origin.
+  bool credentialsKept_ = true;
   // The current response was read off the connection to its end.
   bool responseComplete_ = true;
   // A handler declined the body: the connection is closed at the end of the exchange.

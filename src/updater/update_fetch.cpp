@@ -3,6 +3,7 @@
 #include "core/exception.h"
 #include "http/http_exception.h"
 #include "http/net_http.h"
+#include "log/launcher_log.h"
 #include "shell/forms.h"
 #include "updater/http_component.h"
 #include "updater/progress.h"
@@ -43,6 +44,13 @@ std::int64_t KnownBodySize(TNetHTTP& client) {
   return AnnouncedContentLength(headers);
 }
 
+// Each hop of a redirect gets a log line: where the request was sent on from and to.
+void LogRedirect(TNetHTTP& sender, std::string& location, int hop, bool&, std::string&) {
+  Log().Write("redirect", {Field("from", MaskUrlPassword(sender.CurrentUrl())),
+                           Field("to", MaskUrlPassword(location)),
+                           Field("status", sender.ResponseCode()), Field("hop", hop)});
+}
+
 }  // namespace
 
 TNetHTTP* DescribedClient(const TComponent& form) {
@@ -79,17 +87,26 @@ void TUpdateFetch::LoadTrustAnchors(const std::string& pemFile) {
   client_.LoadTrustAnchors(pemFile);
 }
 
+TUpdateFetch::TUpdateFetch(TNetHTTP& client) : client_(client) {
+  client_.OnRedirect = LogRedirect;
+}
+
 FetchOutcome TUpdateFetch::VersionText(const std::string& url, TStream& target) {
+  // A cache on the way (a CDN, a proxy) revalidates the manifest instead of serving an old one.
+  client_.Request().CacheControl = "no-cache";
   return Get(client_, url, target, VersionCheckOptions());
 }
 
 void TUpdateFetch::Signature(const std::string& url, TStream& target) {
+  client_.Request().CacheControl = "no-cache";
   // Within the version check's own bound: the signature belongs to it.
   client_.Get(url, target, VersionCheckOptions());
 }
 
 FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int64_t limit,
                                std::int64_t freeSpace, const Progress& progress) {
+  // The jar may come from a cache: its digest decides what installs.
+  client_.Request().CacheControl.clear();
   TNetHTTP& client = client_;
   TProgressStream counted(target, [&client, &progress](std::int64_t position) {
     if (progress) progress(position, KnownBodySize(client));

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "http/redirect_rule.h"
 #include "log/launcher_log.h"
 #include "platform/files.h"
 #include "settings/run_settings.h"
@@ -176,6 +177,10 @@ void RegisterUpdaterResources() {
        "NetHTTPClient",
        {{"MaxAuthRetries", std::int64_t{1}},
         {"AllowCookies", true},
+        // A server that moved the files (to a CDN, an object store, https) is followed there,
+        // within the redirect rule.
+        {"HandleRedirects", true},
+        {"RedirectMaximum", std::int64_t{kMaxRedirectHops}},
         {"HTTPOptions", std::string("[hoInProcessAuth,hoForceEncodeParams]")},
         {"ConnectTimeout", std::int64_t{15000}},
         {"ReadTimeout", std::int64_t{30000}},
