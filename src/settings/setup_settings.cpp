@@ -21,6 +21,7 @@ SetupSettings ReadSetupSettings(const std::string& path) {
   if (update.maxSizeMiB <= 0) update.maxSizeMiB = defaults.maxSizeMiB;
   update.publicKey = ini.ReadText("UPDATE", "publicKey", defaults.publicKey);
   update.caFile = ini.ReadText("UPDATE", "caFile", defaults.caFile);
+  update.proxy = ini.ReadText("UPDATE", "proxy", defaults.proxy);
   return settings;
 }
 

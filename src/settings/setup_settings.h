@@ -21,6 +21,9 @@ struct UpdateSettings {
   std::int32_t maxSizeMiB = 1024;
   std::string publicKey;  // a PEM file beside the launcher; empty when not set
   std::string caFile;     // a PEM file beside the launcher; empty when not set
+  // How the update server is reached: "system" (the system's proxy settings), "none" (directly)
+  // or "http://[user:password@]host:port".
+  std::string proxy = "system";
 };
 
 struct SetupSettings {
