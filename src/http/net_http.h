@@ -96,6 +96,13 @@ class TNetHTTP : public TNetTCPClient {
   // Interim "100" replies taken before a final one; one more fails the request.
   static constexpr int kMaxInterimReplies = 5;
   TNetProxyConnectionInfo ProxyParams;
+  // How requests reach their server: "none" (directly), "system" (the proxy the system names,
+  // SystemProxy) or "http://[user:password@]host:port". Plain http goes to the proxy with the
+  // absolute URL; https through a CONNECT tunnel. A 407 that offers Basic is answered from the
+  // proxy URL's credentials, once a request.
+  std::string ProxySetting = "none";
+  // The system's answer for "system" (null: net/proxy_system.h's); tests put their own here.
+  std::function<std::string(std::string_view scheme, std::string_view host)> SystemProxy;
 
   // https:// trust: SetTrustAnchors (DER certificates, the only ones trusted; none: the system's
   // store) or LoadTrustAnchors, which reads them from a PEM file. A file that cannot be read or
@@ -202,6 +209,10 @@ class TNetHTTP : public TNetTCPClient {
   // The request in flight went out on a connection kept from an earlier one.
   bool reusedConnection_ = false;
   std::string trustAnchorsError_;
+  // "Basic ..." from the proxy URL's credentials (empty: none), and whether the request in
+  // flight already answered a 407 with it.
+  std::string proxyBasic_;
+  bool proxyAuthAnswered_ = false;
 };
 
 }  // namespace orvex

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "http/net_http.h"
 #include "http/redirect_rule.h"
 #include "log/launcher_log.h"
 #include "platform/files.h"
@@ -65,6 +66,7 @@ TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
     : TForm(owner), settings_(settings), jarName_(jarName), store_("") {
   LoadDescription("TFormUpdate");
   NetHTTPClient = DescribedClient(*this);
+  NetHTTPClient->ProxySetting = settings_.proxy;
   try {
     // A company's own CA for the update server; when named but unusable, every check fails.
     if (!settings_.caFile.empty())

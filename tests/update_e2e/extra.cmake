@@ -21,6 +21,13 @@ add_test(NAME redirect_server_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/redirect_se
 set_tests_properties(redirect_server_start PROPERTIES FIXTURES_SETUP update_server
                      DEPENDS update_server_start)
 set_tests_properties(redirect_server_stop PROPERTIES FIXTURES_CLEANUP update_server)
+# A squid in front of them (tests/update_e2e/proxy_server.sh): part of the same fixture.
+add_test(NAME proxy_server_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/proxy_server.sh start
+         ${CMAKE_BINARY_DIR}/squid)
+add_test(NAME proxy_server_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/proxy_server.sh stop
+         ${CMAKE_BINARY_DIR}/squid)
+set_tests_properties(proxy_server_start PROPERTIES FIXTURES_SETUP update_server)
+set_tests_properties(proxy_server_stop PROPERTIES FIXTURES_CLEANUP update_server)
 # Real launcher runs against real servers: labelled slow (`ctest -LE slow` runs the rest).
 # A higher COST starts them first, so the quick tests fill the waits instead of queueing behind.
 set(ORVEX_EXTRA_PROPERTIES FIXTURES_REQUIRED update_server LABELS slow COST 100)
