@@ -342,6 +342,11 @@ void TNetHTTP::OpenConnection() {
     DropConnection();
   }
   SetProxy(proxyHost, proxyPort, proxyBasic_);
+  if (choice.proxy && OnProxy) {
+    const bool v6 = proxyHost.find(':') != std::string::npos;
+    OnProxy(*this, (v6 ? "[" + proxyHost + "]" : proxyHost) + ":" + std::to_string(proxyPort),
+            choice.source);
+  }
   request_.ConnectionKind = choice.proxy ? (tls ? ckTlsProxy : ckProxy) : (tls ? ckTls : ckDirect);
   SetHost(currentUri_.Host);
   SetPort(port);

@@ -132,6 +132,10 @@ class TNetHTTP : public TNetTCPClient {
   std::function<void(TNetHTTP& sender, std::string& dest, int numRedirect, bool& handled,
                      std::string& method)>
       OnRedirect;
+  // Told the proxy a request goes through (host:port, and where the choice came from:
+  // "setting" or "system") before it connects; not called for a direct connection.
+  std::function<void(TNetHTTP& sender, const std::string& proxy, const std::string& source)>
+      OnProxy;
   std::function<void(TNetHTTP& sender, TNetAuthenticationClass& authClass,
                      const TNetHeaderList& authInfo)>
       OnSelectAuthorization;

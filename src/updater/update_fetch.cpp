@@ -51,6 +51,13 @@ void LogRedirect(TNetHTTP& sender, std::string& location, int hop, bool&, std::s
                            Field("status", sender.ResponseCode()), Field("hop", hop)});
 }
 
+// A request that goes through a proxy says which one, and whether the setting or the system
+// named it.
+void LogProxy(TNetHTTP& sender, const std::string& proxy, const std::string& source) {
+  Log().Write("proxy", {Field("url", MaskUrlPassword(sender.CurrentUrl())), Field("proxy", proxy),
+                        Field("source", source)});
+}
+
 }  // namespace
 
 TNetHTTP* DescribedClient(const TComponent& form) {
@@ -89,6 +96,7 @@ void TUpdateFetch::LoadTrustAnchors(const std::string& pemFile) {
 
 TUpdateFetch::TUpdateFetch(TNetHTTP& client) : client_(client) {
   client_.OnRedirect = LogRedirect;
+  client_.OnProxy = LogProxy;
 }
 
 FetchOutcome TUpdateFetch::VersionText(const std::string& url, TStream& target) {

@@ -38,7 +38,7 @@ class TUpdateFetch {
   // After each write: the body's bytes so far, and its announced size (-1 when not known).
   using Progress = std::function<void(std::int64_t written, std::int64_t total)>;
 
-  // Logs each redirect hop the client follows from now on.
+  // Logs each redirect hop the client follows, and each proxy it goes through, from now on.
   explicit TUpdateFetch(TNetHTTP& client);
 
   // A company's own CA for the update server; raises when the file is named but unusable.

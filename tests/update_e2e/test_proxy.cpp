@@ -86,6 +86,13 @@ TEST_P(ProxiedUpdateTest, UpdatesThroughSquid) {
   const std::string log = test::DescribeLog(lines);
   EXPECT_EQ(started, test::Jar(c.installs ? 2 : 1)) << log;
   EXPECT_EQ(fs::exists(scenario.DataDir() / "AppRunner.jar"), c.installs) << log;
+  // Each request names the proxy it went through: the credentials are not in the line.
+  const auto proxies = test::EventsOf(lines, "proxy");
+  ASSERT_FALSE(proxies.empty()) << log;
+  EXPECT_EQ(proxies[0].Get("url"), url + "version.txt");
+  EXPECT_EQ(proxies[0].Get("proxy"), "127.0.0.1:" + ProxyPort(c.port));
+  EXPECT_EQ(proxies[0].Get("source"), "setting");
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
   const std::string user = *c.credentials ? " ana " : " - ";
   if (c.https && c.installs) {
     // The tunnel went to the server's name and port (other tests may tunnel there too, so only
@@ -129,6 +136,8 @@ TEST(ProxiedUpdateTest, ANoneSettingGoesDirectly) {
   scenario.Install(server.Url(), 1, 1, "proxy=none\n");
   EXPECT_EQ(test::JarOf(scenario.RunUntilJavaStarts()), test::Jar(2));
   EXPECT_EQ(ProxyLog(), "");
+  EXPECT_TRUE(
+      test::EventsOf(test::ReadLogLines(scenario.DataDir() / kLogFileName), "proxy").empty());
 }
 
 TEST(ProxiedUpdateTest, AProxyThatIsNotThereFailsTheCheck) {
