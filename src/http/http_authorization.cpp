@@ -51,16 +51,24 @@ bool TNetHTTP::PrepareAuthorization() {
 
 bool TNetHTTP::PrepareProxyAuthorization() {
   ++authProxyRetries_;
-  if (!ProxyParams.Authentication) {
-    TNetAuthenticationClass chosen;
-    for (const std::string& line : response_.ProxyAuthenticate.Lines()) {
-      chosen = FindAuthScheme(line.substr(0, line.find(' ')));
-      if (chosen) break;
-    }
-    if (!chosen) return false;
-    ProxyParams.Authentication = chosen.create();
+  // Basic from the proxy URL's credentials, once, and only to a proxy whose 407 offers Basic:
+  // never a password in clear to a proxy that asked for another scheme.
+  if (request_.ConnectionKind != ckProxy || proxyBasic_.empty() || proxyAuthAnswered_) {
+    return false;
   }
-  // No proxy authorization handler exists in this client.
+  for (const std::string& line : response_.ProxyAuthenticate.Lines()) {
+    std::size_t begin = 0;
+    while (begin <= line.size()) {
+      std::size_t comma = line.find(',', begin);
+      if (comma == std::string::npos) comma = line.size();
+      const std::string part = Trim(std::string_view(line).substr(begin, comma - begin));
+      if (SameText(part.substr(0, part.find(' ')), "Basic")) {
+        proxyAuthAnswered_ = true;
+        return true;
+      }
+      begin = comma + 1;
+    }
+  }
   return false;
 }
 

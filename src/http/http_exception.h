@@ -25,6 +25,8 @@ class ENetReplyError : public ENetException {
 ORVEX_EXCEPTION_CLASS(ENetReplyRFCError, ENetReplyError);
 // An error status: Message the status line, ErrorCode the code, ErrorMessage the body.
 ORVEX_EXCEPTION_CLASS(ENetHTTPProtocolException, ENetReplyRFCError);
+// A redirect the client will not follow: Message says why, ErrorCode is the redirect's status.
+ORVEX_EXCEPTION_CLASS(ENetHTTPRedirectRefused, ENetHTTPProtocolException);
 
 // "Protocol field is empty", "Host field is empty"
 ORVEX_EXCEPTION_CLASS(ENetURIException, ENetException);

@@ -4,10 +4,14 @@
 #include "core/exception.h"
 #include "core/pem.h"
 #include "core/text.h"
+#include "http/authentication.h"
 #include "http/http_exception.h"
 #include "http/response_reader.h"
 #include "net/buffer.h"
+#include "net/connect_tunnel.h"
 #include "net/exceptions.h"
+#include "net/proxy_choice.h"
+#include "net/proxy_system.h"
 #include "stream/capped_stream.h"
 #include "stream/filter_stream.h"
 #include "stream/stream.h"
@@ -124,6 +128,8 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
                               const TNetHTTPRequestOptions& options) {
   redirectCount_ = authRetries_ = authProxyRetries_ = 0;
   authSent_ = false;
+  credentialsKept_ = true;
+  proxyAuthAnswered_ = false;
   closeAfterExchange_ = false;
   std::int64_t start = target ? target->Position() : 0;
   request_.Method = method;
@@ -316,12 +322,33 @@ void TNetHTTP::OpenConnection() {
   // Configured trust that could not be loaded fails every request: never the system's store
   // in its place.
   if (!trustAnchorsError_.empty()) throw ENetCertificateError(trustAnchorsError_);
-  // A kept connection serves only the same host, port and kind of transport: the settings still
-  // say how it was opened.
-  if ((!SameText(Host(), currentUri_.Host) || Port() != port || UseTls() != tls) && Connected()) {
+  // The proxy for this URL, as the setting and the system say; one that cannot be used fails
+  // the request rather than being gone around.
+  const ProxyChoice choice = ChooseProxy(ProxySetting, [this] {
+    const auto& ask = SystemProxy ? SystemProxy : SystemProxyFor;
+    return ask(currentUri_.Protocol, currentUri_.Host);
+  });
+  if (!choice.error.empty()) throw ENetProxyError(choice.error);
+  const std::string proxyHost = choice.proxy ? choice.proxy->host : std::string();
+  const int proxyPort = choice.proxy ? choice.proxy->port : 0;
+  proxyBasic_.clear();
+  if (choice.proxy && !choice.proxy->username.empty()) {
+    proxyBasic_ = "Basic " + EncodeBase64(choice.proxy->username + ":" + choice.proxy->password);
+  }
+  // A kept connection serves only the same host, port, proxy and kind of transport: the
+  // settings still say how it was opened.
+  if ((!SameText(Host(), currentUri_.Host) || Port() != port || UseTls() != tls ||
+       ProxyHost() != proxyHost || ProxyPort() != proxyPort) &&
+      Connected()) {
     DropConnection();
   }
-  request_.ConnectionKind = tls ? ckTls : ckDirect;
+  SetProxy(proxyHost, proxyPort, proxyBasic_);
+  if (choice.proxy && OnProxy) {
+    const bool v6 = proxyHost.find(':') != std::string::npos;
+    OnProxy(*this, (v6 ? "[" + proxyHost + "]" : proxyHost) + ":" + std::to_string(proxyPort),
+            choice.source);
+  }
+  request_.ConnectionKind = choice.proxy ? (tls ? ckTlsProxy : ckProxy) : (tls ? ckTls : ckDirect);
   SetHost(currentUri_.Host);
   SetPort(port);
   SetUseTls(tls);
@@ -365,7 +392,8 @@ void TNetHTTP::EnsureConnected() {
 }
 
 void TNetHTTP::AddCookieHeader() {
-  if (!cookieManager_) return;
+  // Another origin reached by a redirect gets none of the first host's cookies.
+  if (!cookieManager_ || !credentialsKept_) return;
   std::string value = cookieManager_->BuildCookieHeader(currentUri_, false);
   if (!value.empty()) request_.RawHeaders.SetValue("Cookie", value);
 }
@@ -373,10 +401,18 @@ void TNetHTTP::AddCookieHeader() {
 void TNetHTTP::SendRequestHead() {
   request_.BuildHeaders();
   AddCookieHeader();
+  // Plain http through a proxy names the whole URL; the proxy's credentials go only to it, and
+  // only after it asked for Basic.
+  const bool viaProxy = request_.ConnectionKind == ckProxy;
+  if (viaProxy && proxyAuthAnswered_) {
+    request_.RawHeaders.SetValue("Proxy-Authorization", proxyBasic_);
+  }
+  const std::string target =
+      viaProxy ? currentUri_.Protocol + "://" + request_.Host + request_.Target : request_.Target;
   TNetIOHandlerStack& io = IO();
   io.WriteBufferOpen(-1);
   try {
-    io.WriteLn(request_.Method + " " + request_.Target + " HTTP/" +
+    io.WriteLn(request_.Method + " " + target + " HTTP/" +
                (ProtocolVersion == pv1_0 ? "1.0" : "1.1"));
     for (const std::string& line : request_.RawHeaders.Lines()) {
       if (!line.empty()) io.WriteLn(line);

@@ -80,6 +80,10 @@ class TNetHTTP : public TNetTCPClient {
 
   std::int32_t MaxAuthRetries = 3;
   bool AllowCookies = true;
+  // With HandleRedirects, 301, 302, 303, 307 and 308 are followed as the redirect rule allows
+  // (http/redirect_rule.h): at most RedirectMaximum hops, never from https to http, and without
+  // the URL's credentials or the cookies once a hop leaves the first origin. A refused one fails
+  // the request (ENetHTTPRedirectRefused).
   bool HandleRedirects = false;
   std::int32_t RedirectMaximum = 15;
   TNetHTTPProtocolVersion ProtocolVersion = pv1_1;
@@ -92,6 +96,13 @@ class TNetHTTP : public TNetTCPClient {
   // Interim "100" replies taken before a final one; one more fails the request.
   static constexpr int kMaxInterimReplies = 5;
   TNetProxyConnectionInfo ProxyParams;
+  // How requests reach their server: "none" (directly), "system" (the proxy the system names,
+  // SystemProxy) or "http://[user:password@]host:port". Plain http goes to the proxy with the
+  // absolute URL; https through a CONNECT tunnel. A 407 that offers Basic is answered from the
+  // proxy URL's credentials, once a request.
+  std::string ProxySetting = "none";
+  // The system's answer for "system" (null: net/proxy_system.h's); tests put their own here.
+  std::function<std::string(std::string_view scheme, std::string_view host)> SystemProxy;
 
   // https:// trust: SetTrustAnchors (DER certificates, the only ones trusted; none: the system's
   // store) or LoadTrustAnchors, which reads them from a PEM or DER file. A file that cannot be read
@@ -104,6 +115,8 @@ class TNetHTTP : public TNetTCPClient {
   TNetHTTPRequest& Request() { return request_; }
   TNetHTTPResponse& Response() { return response_; }
   const TNetURI& CurrentUri() const { return currentUri_; }
+  // The absolute URL of the request in flight, without user info.
+  std::string CurrentUrl() const;
   std::int32_t ResponseCode() const { return response_.StatusCode(); }
   std::int32_t RedirectCount() const { return redirectCount_; }
   std::int32_t AuthRetries() const { return authRetries_; }
@@ -119,6 +132,10 @@ class TNetHTTP : public TNetTCPClient {
   std::function<void(TNetHTTP& sender, std::string& dest, int numRedirect, bool& handled,
                      std::string& method)>
       OnRedirect;
+  // Told the proxy a request goes through (host:port, and where the choice came from:
+  // "setting" or "system") before it connects; not called for a direct connection.
+  std::function<void(TNetHTTP& sender, const std::string& proxy, const std::string& source)>
+      OnProxy;
   std::function<void(TNetHTTP& sender, TNetAuthenticationClass& authClass,
                      const TNetHeaderList& authInfo)>
       OnSelectAuthorization;
@@ -171,6 +188,11 @@ class TNetHTTP : public TNetTCPClient {
   bool DiscardBody(TNetHTTPReader& reader, std::string* text);
   void ReadBody(TNetHTTPReader& reader, TStream& target);
   bool AskRedirect(std::string& location, std::string& method, int count);
+  // A redirect under HandleRedirects: the rule's verdict, then the handler's say.
+  TNetHTTPNextStep FollowRedirect(TNetHTTPReader& reader,
+                                  const std::vector<std::int16_t>& ignoredCodes);
+  // Reads off a redirect's body with a short wait; one that fails drops the connection instead.
+  void DiscardRedirectBody(TNetHTTPReader& reader);
   TNetIOHandlerStack& IO();
 
   TNetURI currentUri_;
@@ -183,6 +205,9 @@ class TNetHTTP : public TNetTCPClient {
   std::int32_t authProxyRetries_ = 0;
   // The request in flight already went out again with credentials after a 401.
   bool authSent_ = false;
+  // The request in flight still carries the URL's credentials and the cookies: no redirect has
+  // left the first URL's origin.
+  bool credentialsKept_ = true;
   // The current response was read off the connection to its end.
   bool responseComplete_ = true;
   // A handler declined the body: the connection is closed at the end of the exchange.
@@ -190,6 +215,10 @@ class TNetHTTP : public TNetTCPClient {
   // The request in flight went out on a connection kept from an earlier one.
   bool reusedConnection_ = false;
   std::string trustAnchorsError_;
+  // "Basic ..." from the proxy URL's credentials (empty: none), and whether the request in
+  // flight already answered a 407 with it.
+  std::string proxyBasic_;
+  bool proxyAuthAnswered_ = false;
 };
 
 }  // namespace orvex

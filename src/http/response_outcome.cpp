@@ -63,6 +63,22 @@ bool TNetHTTP::AskRedirect(std::string& location, std::string& method, int count
   return answer;
 }
 
+void TNetHTTP::DiscardRedirectBody(TNetHTTPReader& reader) {
+  // A redirect's body is of no use: it gets a short wait, and when it fails the connection is
+  // dropped before the next request could go out on it.
+  const int saved = ReadTimeout();
+  SetReadTimeout(kRedirectBodyTimeoutMs);
+  try {
+    responseComplete_ = DiscardBody(reader, nullptr);
+  } catch (const Exception&) {
+    try {
+      DropConnection();
+    } catch (const Exception&) {
+    }
+  }
+  SetReadTimeout(saved);
+}
+
 void TNetHTTP::ReadBody(TNetHTTPReader& reader, TStream& target) {
   if (TNetHTTPReader::IsChunked(response_)) DoStatus(hsStatusText, "Chunk Started");
   reader.ReadBody(response_, target);
@@ -110,42 +126,17 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
 
   if ((kind == 3 && code != 304) || !response_.Location.empty()) {
     ++redirectCount_;
+    if (HandleRedirects) return FollowRedirect(reader, ignoredCodes);
     std::string location = response_.Location;
     std::string method = request_.Method;
-    TNetHTTPNextStep result = nsDone;
-    if (HandleRedirects && redirectCount_ < RedirectMaximum) {
-      if (AskRedirect(location, method, redirectCount_)) {
-        result = nsFollowUrl;
-        if (code == 302 || code == 303) {
-          request_.SourceStream = nullptr;
-          request_.Method = "GET";
-        } else {
-          request_.Method = method;
-        }
-      } else {
-        FailWithBody(reader, ignoredCodes);
-        return nsDone;
-      }
-    } else if (!AskRedirect(location, method, redirectCount_)) {
+    if (!AskRedirect(location, method, redirectCount_)) {
       FailWithBody(reader, ignoredCodes);
       return nsDone;
     }
     // Where to go next, as the redirect handler left it.
     response_.Location = location;
-    // A redirect's body is of no use: it gets a short wait, and when it fails the connection is
-    // dropped before the next request could go out on it.
-    const int saved = ReadTimeout();
-    SetReadTimeout(kRedirectBodyTimeoutMs);
-    try {
-      responseComplete_ = DiscardBody(reader, nullptr);
-    } catch (const Exception&) {
-      try {
-        DropConnection();
-      } catch (const Exception&) {
-      }
-    }
-    SetReadTimeout(saved);
-    return result;
+    DiscardRedirectBody(reader);
+    return nsDone;
   }
 
   bool needAuth = false;

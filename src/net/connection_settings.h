@@ -29,6 +29,12 @@ struct TNetConnectionSettings {
   // handshake's waits follow ReadTimeout and it ends within ConnectTimeout (when set).
   bool UseTls = false;
   TNetTrustAnchors TrustAnchors;
+  // An HTTP proxy in between (ProxyHost empty: none): the socket connects to it instead, and
+  // with UseTls a CONNECT tunnel to Host:Port lies under TLS. The tunnel's replies come within
+  // ConnectTimeout. ProxyBasicAuthorization ("Basic ...") answers a 407 that offers Basic.
+  std::string ProxyHost;
+  int ProxyPort = 0;
+  std::string ProxyBasicAuthorization;
 };
 
 }  // namespace orvex

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "net/connect_thread.h"
+#include "net/connect_tunnel.h"
 #include "net/exceptions.h"
 #include "net/socket_transport.h"
 #include "net/tls_transport.h"
@@ -61,21 +62,38 @@ void TNetIOHandlerStack::Open() {
   binding_->SetClientPortMax(settings.BoundPortMax);
   transport_.reset();
   if (!settings.Host.empty() && settings.Port > 0) {
-    std::unique_ptr<TNetTransport> bottom;
-    if (OpenBottom) {
-      bottom = OpenBottom();
-    } else {
+    bool first = true;
+    transport_ = AddFilters([this, &first]() -> std::unique_ptr<TNetTransport> {
+      if (OpenBottom) return OpenBottom();
+      if (!first) {
+        binding_->CloseSocket();
+        binding_->Reset();
+      }
+      first = false;
       ConnectSocket();
-      bottom = std::make_unique<TNetSocketTransport>(*binding_, Bounds);
-    }
-    transport_ = AddFilters(std::move(bottom));
+      return std::make_unique<TNetSocketTransport>(*binding_, Bounds);
+    });
   }
 }
 
 std::unique_ptr<TNetTransport> TNetIOHandlerStack::AddFilters(
-    std::unique_ptr<TNetTransport> bottom) {
+    const std::function<std::unique_ptr<TNetTransport>()>& openBottom) {
   const TNetConnectionSettings& settings = *settings_;
-  if (!settings.UseTls) return bottom;
+  // Plain http through a proxy needs no filter: the request itself names the server.
+  if (!settings.UseTls) return openBottom();
+  std::unique_ptr<TNetTransport> bottom;
+  if (settings.ProxyHost.empty()) {
+    bottom = openBottom();
+  } else {
+    TNetTunnelRequest request;
+    request.host = settings.Host;
+    request.port = settings.Port;
+    request.basicAuthorization = settings.ProxyBasicAuthorization;
+    request.waitMs = EffectiveTimeout(-1);
+    request.totalMs = ConnectLimit();
+    bottom = TNetConnectTunnel::Open(openBottom, request);
+  }
+  // TLS inside the tunnel speaks to the server: its name, its chain.
   auto tls =
       std::make_unique<TNetTlsTransport>(std::move(bottom), settings.Host, settings.TrustAnchors);
   tls->Handshake(EffectiveTimeout(-1), settings.ConnectTimeout);
@@ -99,8 +117,10 @@ void TNetIOHandlerStack::ConnectSocket() {
   // that never answers.
   const std::int64_t started = NowMs();
   int limit = ConnectLimit();
-  std::string address = LookUp(limit, started);
-  binding_->SetPeer(address, settings.Port, settings.IPVersion);
+  // Through a proxy, the socket goes to the proxy; the server is named in the requests.
+  const bool proxied = !settings.ProxyHost.empty();
+  std::string address = LookUp(proxied ? settings.ProxyHost : settings.Host, limit, started);
+  binding_->SetPeer(address, proxied ? settings.ProxyPort : settings.Port, settings.IPVersion);
   DoStatus(hsConnecting, address);
   if (limit == 0)
     binding_->Connect();
@@ -126,8 +146,7 @@ void TNetIOHandlerStack::RaiseConnectTimeout() {
   throw ENetConnectTimeout(kTextConnectTimeout);
 }
 
-std::string TNetIOHandlerStack::LookUp(int& limit, std::int64_t started) {
-  const std::string& Host = settings_->Host;
+std::string TNetIOHandlerStack::LookUp(const std::string& Host, int& limit, std::int64_t started) {
   const TNetIPVersion IPVersion = settings_->IPVersion;
   const bool v4 = IPVersion == Net_IPv4;
   if (v4 && TNetStack::IsIPv4Literal(Host)) return Host;

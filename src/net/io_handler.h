@@ -99,14 +99,17 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
  private:
   void ConnectSocket();
   void ConnectWithTimeout(int timeout);
-  std::string LookUp(int& limit, std::int64_t started);
+  std::string LookUp(const std::string& host, int& limit, std::int64_t started);
   // The connect's limit in ms (0: on the caller's thread, -1: on a thread without limit),
   // shortened to what the exchange's total limit leaves.
   int ConnectLimit() const;
   [[noreturn]] void RaiseConnectTimeout();
   int EffectiveTimeout(int timeout) const;
   // The chain for a connection that is open at its bottom: the filters the settings ask for.
-  std::unique_ptr<TNetTransport> AddFilters(std::unique_ptr<TNetTransport> bottom);
+  // The chain over the bottom layer that `openBottom` makes (called again when a proxy closes
+  // the connection after a 407): the CONNECT tunnel and TLS, as the settings ask.
+  std::unique_ptr<TNetTransport> AddFilters(
+      const std::function<std::unique_ptr<TNetTransport>()>& openBottom);
   bool Live() const { return transport_ && transport_->Open(); }
 
   std::unique_ptr<TNetSocketHandle> binding_;

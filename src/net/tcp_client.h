@@ -37,6 +37,15 @@ class TNetTCPClient : public TNetComponent {
   // TLS on the next connection: Host() is the name sent (SNI) and checked on the certificate.
   bool UseTls() const { return settings_.UseTls; }
   void SetUseTls(bool on) { settings_.UseTls = on; }
+  // The HTTP proxy the next connection goes through (an empty host: none), and the "Basic ..."
+  // answer for a 407 of its that offers Basic.
+  const std::string& ProxyHost() const { return settings_.ProxyHost; }
+  int ProxyPort() const { return settings_.ProxyPort; }
+  void SetProxy(const std::string& host, int port, const std::string& basicAuthorization) {
+    settings_.ProxyHost = host;
+    settings_.ProxyPort = port;
+    settings_.ProxyBasicAuthorization = basicAuthorization;
+  }
   // DER certificates that are the only ones trusted for TLS; empty: the system's trust store.
   const TNetTrustAnchors& TrustAnchors() const { return settings_.TrustAnchors; }
   void SetTrustAnchors(TNetTrustAnchors anchors) { settings_.TrustAnchors = std::move(anchors); }

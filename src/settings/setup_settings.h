@@ -25,6 +25,8 @@ struct UpdateSettings {
   std::int32_t maxSizeMiB = 1024;
   std::string publicKey;  // a PEM file beside the launcher; empty when not set
   std::string caFile;     // a PEM or DER file beside the launcher; empty when not set
+  // How the update server is reached: "system" (the system's proxy settings), "none" (directly)
+  // or "http://[user:password@]host:port".
   std::string proxy = "system";
   // No version above this one is ever downloaded (a pin); the largest version when not set.
   std::int32_t maxVersion = std::numeric_limits<std::int32_t>::max();

@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "http/http_exception.h"
 #include "http/net_http.h"
+#include "log/launcher_log.h"
 #include "shell/forms.h"
 #include "stream/filter_stream.h"
 #include "updater/http_component.h"
@@ -79,6 +80,20 @@ std::int64_t KnownBodySize(TNetHTTP& client) {
   return AnnouncedContentLength(headers);
 }
 
+// Each hop of a redirect gets a log line: where the request was sent on from and to.
+void LogRedirect(TNetHTTP& sender, std::string& location, int hop, bool&, std::string&) {
+  Log().Write("redirect", {Field("from", MaskUrlPassword(sender.CurrentUrl())),
+                           Field("to", MaskUrlPassword(location)),
+                           Field("status", sender.ResponseCode()), Field("hop", hop)});
+}
+
+// A request that goes through a proxy says which one, and whether the setting or the system
+// named it.
+void LogProxy(TNetHTTP& sender, const std::string& proxy, const std::string& source) {
+  Log().Write("proxy", {Field("url", MaskUrlPassword(sender.CurrentUrl())), Field("proxy", proxy),
+                        Field("source", source)});
+}
+
 }  // namespace
 
 TNetHTTP* DescribedClient(const TComponent& form) {
@@ -117,13 +132,21 @@ void TUpdateFetch::LoadTrustAnchors(const std::string& pemFile) {
   client_.LoadTrustAnchors(pemFile);
 }
 
+TUpdateFetch::TUpdateFetch(TNetHTTP& client) : client_(client) {
+  client_.OnRedirect = LogRedirect;
+  client_.OnProxy = LogProxy;
+}
+
 FetchOutcome TUpdateFetch::VersionText(const std::string& url, TStream& target) {
+  // A cache on the way (a CDN, a proxy) revalidates the manifest instead of serving an old one.
+  client_.Request().CacheControl = "no-cache";
   const TNetHTTPRequestOptions options = VersionCheckOptions();
   check_deadline_ = NowMs() + options.TotalTimeout;
   return Get(client_, url, target, options);
 }
 
 void TUpdateFetch::Signature(const std::string& url, TStream& target) {
+  client_.Request().CacheControl = "no-cache";
   // Within what is left of the version check's bound: the signature belongs to the check, so a
   // server slow on both files cannot double the time the application waits to start.
   TNetHTTPRequestOptions options = VersionCheckOptions();
@@ -136,6 +159,8 @@ void TUpdateFetch::Signature(const std::string& url, TStream& target) {
 
 FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int64_t limit,
                                std::int64_t freeSpace, const Progress& progress) {
+  // The jar may come from a cache: its digest decides what installs.
+  client_.Request().CacheControl.clear();
   TNetHTTP& client = client_;
   TFreeSpaceStream fits(target, freeSpace);
   TProgressStream counted(fits, [&client, &progress](std::int64_t position) {

@@ -42,14 +42,15 @@ class TUpdateFetch {
   // After each write: the body's bytes so far, and its announced size (-1 when not known).
   using Progress = std::function<void(std::int64_t written, std::int64_t total)>;
 
-  explicit TUpdateFetch(TNetHTTP& client) : client_(client) {}
+  // Logs each redirect hop the client follows, and each proxy it goes through, from now on.
+  explicit TUpdateFetch(TNetHTTP& client);
 
   // A company's own CA for the update server; raises when the file is named but unusable.
   void LoadTrustAnchors(const std::string& pemFile);
-  // "version.txt" within the version check's bounds.
+  // "version.txt" within the version check's bounds, asked past any cache.
   FetchOutcome VersionText(const std::string& url, TStream& target);
   // "version.txt.sig" within what is left of the version check's 60 s (all of it when no check
-  // ran on this fetcher); raises on failure.
+  // ran on this fetcher), asked past any cache; raises on failure.
   void Signature(const std::string& url, TStream& target);
   // The jar within the download's bounds. A 2xx reply announcing more than `limit` bytes, or
   // more than `freeSpace` (when >= 0), is refused before its body starts; a body without an

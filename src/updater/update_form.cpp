@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "http/net_http.h"
+#include "http/redirect_rule.h"
 #include "log/launcher_log.h"
 #include "platform/directory_privacy.h"
 #include "platform/files.h"
@@ -65,6 +67,7 @@ TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
     : TForm(owner), settings_(settings), jarName_(jarName), store_("") {
   LoadDescription("TFormUpdate");
   NetHTTPClient = DescribedClient(*this);
+  NetHTTPClient->ProxySetting = settings_.proxy;
   try {
     // A company's own CA for the update server; when named but unusable, every check fails.
     if (!settings_.caFile.empty())
@@ -204,6 +207,10 @@ void RegisterUpdaterResources() {
        "NetHTTPClient",
        {{"MaxAuthRetries", std::int64_t{1}},
         {"AllowCookies", true},
+        // A server that moved the files (to a CDN, an object store, https) is followed there,
+        // within the redirect rule.
+        {"HandleRedirects", true},
+        {"RedirectMaximum", std::int64_t{kMaxRedirectHops}},
         {"HTTPOptions", std::string("[hoInProcessAuth,hoForceEncodeParams]")},
         {"ConnectTimeout", std::int64_t{15000}},
         {"ReadTimeout", std::int64_t{30000}},

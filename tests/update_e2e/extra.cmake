@@ -12,6 +12,22 @@ add_test(NAME update_server_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/nginx.sh st
 set_tests_properties(update_server_certs PROPERTIES FIXTURES_SETUP update_server)
 set_tests_properties(update_server_start PROPERTIES FIXTURES_SETUP update_server DEPENDS update_server_certs)
 set_tests_properties(update_server_stop PROPERTIES FIXTURES_CLEANUP update_server)
+# Redirecting servers beside it (tests/update_e2e/redirect_server.sh), one on a second loopback
+# host: part of the same fixture.
+add_test(NAME redirect_server_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/redirect_server.sh start
+         ${CMAKE_BINARY_DIR}/nginx-redirect ${CMAKE_BINARY_DIR}/nginx ${ORVEX_TLS_DIR})
+add_test(NAME redirect_server_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/redirect_server.sh stop
+         ${CMAKE_BINARY_DIR}/nginx-redirect)
+set_tests_properties(redirect_server_start PROPERTIES FIXTURES_SETUP update_server
+                     DEPENDS update_server_start)
+set_tests_properties(redirect_server_stop PROPERTIES FIXTURES_CLEANUP update_server)
+# A squid in front of them (tests/update_e2e/proxy_server.sh): part of the same fixture.
+add_test(NAME proxy_server_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/proxy_server.sh start
+         ${CMAKE_BINARY_DIR}/squid)
+add_test(NAME proxy_server_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/proxy_server.sh stop
+         ${CMAKE_BINARY_DIR}/squid)
+set_tests_properties(proxy_server_start PROPERTIES FIXTURES_SETUP update_server)
+set_tests_properties(proxy_server_stop PROPERTIES FIXTURES_CLEANUP update_server)
 # Real launcher runs against real servers: labelled slow (`ctest -LE slow` runs the rest).
 # A higher COST starts them first, so the quick tests fill the waits instead of queueing behind.
 set(ORVEX_EXTRA_PROPERTIES FIXTURES_REQUIRED update_server LABELS slow COST 100)
