@@ -58,6 +58,7 @@ ManifestCheck CheckManifest(TUpdateFetch& fetch, const std::string& baseUrl,
     const std::string text = buffer.Text();
     const bool signedOnly = !rules.publicKeyFile.empty();
     if (signedOnly) {
+      check.signature = "failed";  // until it verifies
       // A key file that cannot be used is this launcher's fault, not a served file's: its error
       // names it.
       check.failedFile.clear();

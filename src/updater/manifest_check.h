@@ -52,8 +52,8 @@ struct ManifestCheck {
   VerifiedManifest manifest;  // the defaults after any failure
   std::string status = "none";
   std::int64_t bytes = 0;  // of "version.txt"
-  // Whether the signature was checked: "verified" when it was and held, "none" without a key (or
-  // before the check got that far).
+  // Whether the signature was checked: "verified" when it held, "failed" with a key when it did
+  // not (or the check ended before it), "none" without a key.
   std::string signature = "none";
   // After a failure: the file that failed (kVersionTextFile or kSignatureFile; empty when the
   // public key file itself failed), and when the signature's request failed its status ("none"

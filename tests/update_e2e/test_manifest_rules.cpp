@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"status", "200"},
                   {"failed", "version.txt.sig"},
                   {"sigStatus", "404"},
-                  {"signature", "none"}}},
+                  {"signature", "failed"}}},
         RuleCase{"signature_wrong",
                  Signer,
                  [](const test::PublishedDir& s) {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                    s.Put("version.txt.sig", TrustMaterial("message.sig"));
                  },
                  false,
-                 {{"failed", "version.txt.sig"}, {"signature", "none"}}}),
+                 {{"failed", "version.txt.sig"}, {"signature", "failed"}}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
 // Without a key the published version is an instruction: publishing the installation's version
