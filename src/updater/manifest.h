@@ -25,9 +25,9 @@ struct Manifest {
 
 // Raises Exception: the version's own failure ("'%s' is not a valid integer value"), or a size,
 // digest, name or expiry line that is malformed or given twice ("Manifest line '%s' is
-// malformed"). A name is a plain file name (no path separator, quote or control character);
-// an expiry that is not a whole UTC time is malformed rather than skipped, since skipping it
-// would make the manifest valid for ever.
+// malformed"). A name is a plain file name (no path separator, colon, quote or control
+// character); an expiry that is not a whole UTC time is malformed rather than skipped, since
+// skipping it would make the manifest valid for ever.
 Manifest ParseManifest(std::string_view text);
 
 // The lowercase hexadecimal text of bytes.
