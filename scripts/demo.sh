@@ -2,8 +2,8 @@
 # The launcher's main job end to end: a demo install with a real Java runtime and version 1 of a
 # sample application, a local nginx publishing version 2 over HTTPS (a CA made for the demo),
 # signed with a key made for the demo; the launcher checks the server's certificate, the
-# signature and the jar's digest, updates and starts it. A second run meets a forged manifest
-# and refuses it.
+# signature and the jar's digest, updates and starts it. A second run meets a forged manifest,
+# refuses it and still starts the signed version 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" demo
@@ -49,7 +49,7 @@ trap '"$root/scripts/nginx.sh" stop "$demo/server"' EXIT
 port=$(cat "$demo/server/tls_port")
 # The one place the update URL is made.
 update_url="https://localhost:$port/updates/"
-"$root/scripts/publish.sh" "$demo/classes/app-v2.jar" 2 "$demo/keys/demo-key.pem" \
+"$root/scripts/publish.sh" --expires 30 "$demo/classes/app-v2.jar" 2 "$demo/keys/demo-key.pem" \
   "$demo/server/root/updates"
 echo "-- version.txt:"
 sed 's/^/   /' "$demo/server/root/updates/version.txt"
@@ -127,7 +127,13 @@ printf '3\nsize=%s\nsha256=%s\n' "$forged_size" "$forged_sha" \
   >"$demo/server/root/updates/version.txt"
 run_launcher || rc=$?
 echo "== refused: the forged manifest's signature did not verify, so nothing was downloaded; a failed"
-echo "   check starts the installation's own jar (version 1), as an offline start does"
+echo "   check never moves users back: the signed version 2 still starts, as on an offline start"
+started=$(grep ' java.start ' "$data/orvex-launcher.log" | tail -n 1 || true)
+if [[ $started == *"$data/AppRunner.jar"* ]]; then
+  echo "== the second run started $data/AppRunner.jar (version 2)"
+else
+  echo "== the second run did NOT start the data directory's version 2: $started" && rc=1
+fi
 echo "== recorded version (still 2):"
 cat "$data/setup.properties"
 if [ "$(openssl dgst -sha256 -r "$data/AppRunner.jar" | cut -d' ' -f1)" = "$published_sha" ]; then

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/exception.h"
+#include "updater/utc_time.h"
 #include "updater/version_text.h"
 
 namespace orvex {
@@ -52,6 +53,19 @@ bool ReadDigest(std::string_view hex, std::string& digest) {
   return true;
 }
 
+// A jarName as the settings allow it: not empty, and nothing that could leave a folder or break
+// a command line. Longer than any file name is malformed too.
+bool ReadName(std::string_view value, std::string& name) {
+  constexpr std::size_t kMaxName = 255;
+  if (value.empty() || value.size() > kMaxName || value == "." || value == "..") return false;
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == '"' || c == ':') return false;
+  }
+  name = value;
+  return true;
+}
+
 }  // namespace
 
 Manifest ParseManifest(std::string_view text) {
@@ -61,6 +75,7 @@ Manifest ParseManifest(std::string_view text) {
   bool first = true;
   bool sawSize = false;
   bool sawDigest = false;
+  bool sawName = false;
   while (!text.empty()) {
     const std::size_t end = text.find_first_of("\r\n");
     const std::string_view line = text.substr(0, end);
@@ -82,6 +97,13 @@ Manifest ParseManifest(std::string_view text) {
     } else if (line.starts_with("sha256=")) {
       if (sawDigest || !ReadDigest(line.substr(7), manifest.sha256)) Malformed(line);
       sawDigest = true;
+    } else if (line.starts_with("name=")) {
+      if (sawName || !ReadName(line.substr(5), manifest.name)) Malformed(line);
+      sawName = true;
+    } else if (line.starts_with("expires=")) {
+      if (manifest.expires) Malformed(line);
+      manifest.expires = ParseUtcTime(line.substr(8));
+      if (!manifest.expires) Malformed(line);
     }
   }
   return manifest;

@@ -8,7 +8,15 @@
 
 namespace orvex {
 
-P256PublicKey LoadP256PublicKey(const std::string& path) {
+namespace {
+
+[[noreturn]] void BadKey() {
+  throw Exception("The public key is not a P-256 public key: its point is not on the curve");
+}
+
+}  // namespace
+
+std::vector<P256PublicKey> LoadP256PublicKeys(const std::string& path) {
   std::string text;
   {
     TFileStream file(path, TFileStream::Mode::OpenRead);
@@ -25,31 +33,45 @@ P256PublicKey LoadP256PublicKey(const std::string& path) {
     text.resize(done);
   }
   const auto blocks = DecodePemBlocks(text, "PUBLIC KEY");
-  if (blocks.size() != 1) {
-    throw Exception(path + " is not a P-256 public key: it must hold one PEM PUBLIC KEY block");
+  if (blocks.empty() || blocks.size() > kMaxPublicKeys) {
+    throw Exception(path + " is not a P-256 public key: it must hold 1 to " +
+                    std::to_string(kMaxPublicKeys) + " PEM PUBLIC KEY blocks");
   }
-  const std::optional<P256PublicKey> key = ReadP256PublicKey(blocks[0]);
-  if (!key) throw Exception(path + " is not a P-256 public key");
-  return *key;
+  std::vector<P256PublicKey> keys;
+  for (const auto& block : blocks) {
+    const std::optional<P256PublicKey> key = ReadP256PublicKey(block);
+    if (!key) throw Exception(path + " is not a P-256 public key");
+    keys.push_back(*key);
+  }
+  return keys;
 }
 
 void VerifyP256Signature(const P256PublicKey& key, std::string_view text,
+                         std::span<const std::uint8_t> der, const std::string& what) {
+  VerifyP256Signature(std::vector<P256PublicKey>{key}, text, der, what);
+}
+
+void VerifyP256Signature(const std::vector<P256PublicKey>& keys, std::string_view text,
                          std::span<const std::uint8_t> der, const std::string& what) {
   const std::optional<EcdsaP256Signature> signature = ReadEcdsaP256Signature(der);
   if (!signature) throw Exception("Signature of " + what + " is malformed");
   TSha256 hash;
   hash.Update(text.data(), text.size());
   const auto digest = hash.Finish();
-  switch (platform::VerifyP256(key.x.data(), key.y.data(), digest.data(), signature->r.data(),
-                               signature->s.data())) {
-    case platform::SignatureCheck::kValid:
-      return;
-    case platform::SignatureCheck::kBadKey:
-      throw Exception("The public key is not a P-256 public key: its point is not on the curve");
-    case platform::SignatureCheck::kInvalid:
-      break;
+  bool verified = false;
+  for (const P256PublicKey& key : keys) {
+    switch (platform::VerifyP256(key.x.data(), key.y.data(), digest.data(), signature->r.data(),
+                                 signature->s.data())) {
+      case platform::SignatureCheck::kValid:
+        verified = true;
+        break;
+      case platform::SignatureCheck::kBadKey:
+        BadKey();
+      case platform::SignatureCheck::kInvalid:
+        break;
+    }
   }
-  throw Exception("Signature of " + what + " does not verify");
+  if (!verified) throw Exception("Signature of " + what + " does not verify");
 }
 
 }  // namespace orvex

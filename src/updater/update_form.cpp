@@ -5,6 +5,7 @@
 #include "http/net_http.h"
 #include "http/redirect_rule.h"
 #include "log/launcher_log.h"
+#include "platform/clock.h"
 #include "platform/directory_privacy.h"
 #include "platform/files.h"
 #include "settings/run_settings.h"
@@ -101,18 +102,28 @@ void TFormUpdate::CheckForUpdate() {
   if (url == "0" || url == "") return;  // updating is off
   const std::int64_t start = NowMs();
   TUpdateFetch fetch(*NetHTTPClient);
-  const std::string publicKey =
-      settings_.publicKey.empty() ? std::string() : ExeDir() + settings_.publicKey;
-  const ManifestCheck check = CheckManifest(fetch, url, publicKey);
+  ManifestRules rules;
+  if (!settings_.publicKey.empty()) rules.publicKeyFile = ExeDir() + settings_.publicKey;
+  rules.jarName = jarName_;
+  rules.recordedVersion = state_.version;
+  rules.nowUtcSeconds = platform::UtcNowSeconds();
+  const ManifestCheck check = CheckManifest(fetch, url, rules);
   remote_ = check.manifest;
+  if (rules.publicKeyFile.empty()) unsignedRemote_ = remote_.version;
   LogFields fields = {Field("url", MaskUrlPassword(url + "version.txt")),
                       Field("status", check.status),
                       Field("remote", remote_.version),
                       Field("local", state_.version),
                       Field("installed", settings_.version),
                       Field("bytes", check.bytes),
-                      Field("ms", MillisecondsSince(start))};
-  if (check.failure) fields.push_back(Field("error", ExceptionText(check.failure)));
+                      Field("ms", MillisecondsSince(start)),
+                      Field("signature", check.signature)};
+  if (check.failure) {
+    if (!check.failedFile.empty()) fields.push_back(Field("failed", check.failedFile));
+    if (!check.signatureStatus.empty()) fields.push_back(Field("sigStatus", check.signatureStatus));
+    if (!check.refused.empty()) fields.push_back(Field("refused", check.refused));
+    fields.push_back(Field("error", ExceptionText(check.failure)));
+  }
   Log().Write("check", fields);
   switch (DecideUpdate(remote_.version, state_.version, settings_.version, state_.failedVersion)) {
     case UpdateDecision::kNone:
@@ -176,7 +187,8 @@ void TFormUpdate::DownloadUpdate() {
     Log().Write("download",
                 {Field("url", MaskUrlPassword(request.url)), Field("status", result.status),
                  Field("bytes", result.bytes), Field("ms", ms),
-                 Field("KiBps", KiBPerSecond(result.bytes, ms)), Field("ok", 1)});
+                 Field("KiBps", KiBPerSecond(result.bytes, ms)), Field("ok", 1),
+                 Field("digest", remote_.sha256.empty() ? "none" : "verified")});
     state_ = InstallJar(paths_, remote_.version, state_, store_).state;
   } catch (...) {
     // A failed download installs nothing; the launch goes on with the jar the rules select.
@@ -189,7 +201,8 @@ void TFormUpdate::DownloadUpdate() {
 }
 
 bool TFormUpdate::UseDownloadedJar() const {
-  return remote_.version > settings_.version && platform::FileExists(paths_.jarFile);
+  return UseDataDirJar(state_.version, settings_.version, unsignedRemote_,
+                       platform::FileExists(paths_.jarFile));
 }
 
 void TFormUpdate::NoteApplicationEnd(const std::string& startedJar, std::optional<int> exitStatus,

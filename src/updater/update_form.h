@@ -28,7 +28,8 @@ class TFormUpdate : public TForm {
   // Fetches the published version and downloads it when it is newer than both the data
   // directory's and the installation's version.
   void CheckForUpdate();
-  // Whether the launcher should start DownloadedJar() instead of the installation's jar.
+  // Whether the launcher should start DownloadedJar() instead of the installation's jar
+  // (UseDataDirJar).
   bool UseDownloadedJar() const;
   const std::string& DownloadedJar() const { return paths_.jarFile; }
   // The application started from `startedJar` has ended (`startedMs` and `endedMs` are NowMs()
@@ -50,6 +51,9 @@ class TFormUpdate : public TForm {
   UpdateState state_;  // the data directory's record as last loaded or saved
   // The last check's manifest: version 0 until the first check, -1 after a failed one.
   VerifiedManifest remote_{0, -1, ""};
+  // The version of a manifest taken without a public key; -1 when none was (no check, a failed
+  // one, or a key set): only such a manifest may send the launch back to the installation's jar.
+  std::int32_t unsignedRemote_ = -1;
 };
 
 // The updater's form, created by the launcher form; null until then and after the launcher ends.

@@ -8,4 +8,10 @@ UpdateDecision DecideUpdate(std::int32_t remote, std::int32_t local, std::int32_
   return remote == failed ? UpdateDecision::kRolledBackOnce : UpdateDecision::kDownload;
 }
 
+bool UseDataDirJar(std::int32_t recorded, std::int32_t installed, std::int32_t unsignedRemote,
+                   bool jarExists) {
+  if (!jarExists || recorded <= installed) return false;
+  return unsignedRemote == -1 || unsignedRemote > installed;
+}
+
 }  // namespace orvex

@@ -9,6 +9,11 @@
 #   bare.txt, bare.txt.sig           "3\n" alone, signed: a manifest without size and digest
 #   oversize.txt, oversize.txt.sig   the manifest naming one byte more than the jar, signed
 #   app.jar                          the published jar (a zip archive)
+#   fresh/                           publish.sh --expires 30 output for app.jar as version 3
+#   replay.txt, expired.txt, foreign.txt, badexpiry.txt (each with its .sig by the signer):
+#                                    app.jar as version 1, as version 3 expired in 2020, as
+#                                    version 3 named for another product, and as version 3 with
+#                                    an expiry that is not a time
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$1
@@ -51,3 +56,13 @@ size=$(stat -c %s app.jar)
 sha=$(openssl dgst -sha256 -r app.jar | cut -d' ' -f1)
 printf '3\nsize=%s\nsha256=%s\n' $((size + 1)) "$sha" >oversize.txt
 openssl dgst -sha256 -sign private/signer.key -out oversize.txt.sig oversize.txt
+
+"$root/scripts/publish.sh" --expires 30 app.jar 3 private/signer.key fresh >/dev/null
+signed() {  # name, manifest text -> name and name.sig
+  printf '%s' "$2" >"$1"
+  openssl dgst -sha256 -sign private/signer.key -out "$1.sig" "$1"
+}
+signed replay.txt "$(printf '1\nsize=%s\nsha256=%s\nname=AppRunner' "$size" "$sha")"
+signed expired.txt "$(printf '3\nsize=%s\nsha256=%s\nexpires=2020-01-01T00:00:00Z' "$size" "$sha")"
+signed foreign.txt "$(printf '3\nsize=%s\nsha256=%s\nname=OtherProduct' "$size" "$sha")"
+signed badexpiry.txt "$(printf '3\nsize=%s\nsha256=%s\nexpires=next week' "$size" "$sha")"

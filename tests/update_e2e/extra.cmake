@@ -41,4 +41,9 @@ if(NOT WIN32)
   set_tests_properties(UpdateCrashPoints PROPERTIES FIXTURES_REQUIRED update_server TIMEOUT 600 LABELS slow COST 1000
                        SKIP_RETURN_CODE 77)
 endif()
+# scripts/publish.sh run for real: a script for the publisher's Linux box, so Linux only.
+if(NOT WIN32)
+  add_test(NAME PublishScript COMMAND ${CMAKE_CURRENT_LIST_DIR}/publish_script.sh)
+  set_tests_properties(PublishScript PROPERTIES TIMEOUT 120)
+endif()
 set(ORVEX_TEST_USES launcher)

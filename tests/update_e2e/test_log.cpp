@@ -155,7 +155,8 @@ TEST(LogTest, AnOfflineStart) {
   const std::string url = "http://127.0.0.1:9/nothing/";  // nothing listens on the discard port
   scenario.Install(url, 1);
   scenario.PreviousUpdate(2);
-  ASSERT_EQ(scenario.RunUntilJavaStarts(), JarBytes(1));
+  // A failed check never moves users back: the earlier update starts.
+  ASSERT_EQ(scenario.RunUntilJavaStarts(), JarBytes(2));
 
   const auto lines = test::ReadLogLines(scenario.DataDir() / kLogFileName);
   const std::string log = test::DescribeLog(lines);
@@ -170,11 +171,12 @@ TEST(LogTest, AnOfflineStart) {
   EXPECT_EQ(check->Get("local"), "2");
   EXPECT_EQ(check->Get("installed"), "1");
   EXPECT_EQ(check->Get("bytes"), "0");
+  EXPECT_EQ(check->Get("failed"), "version.txt");
   EXPECT_NE(check->Get("error").find("10061"), std::string::npos) << check->text;  // refused
   EXPECT_TRUE(test::EventsOf(lines, "download").empty()) << log;
   const auto start = test::FindEvent(lines, "java.start");
   ASSERT_TRUE(start) << log;
-  EXPECT_NE(start->Get("cmdline").find(scenario.install.Dir() + "AppRunner.jar"), std::string::npos)
+  EXPECT_EQ(start->Get("cmdline").find(scenario.install.Dir() + "AppRunner.jar"), std::string::npos)
       << start->text;
 }
 

@@ -46,7 +46,7 @@ std::string JarOf(const std::string& bytes) {
 
 enum class Outcome {
   kInstalled,      // the published jar is installed, version 3 recorded and started
-  kCheckFails,     // no remote version: the installation's own jar (version 1) starts
+  kCheckFails,     // no remote version: nothing downloaded, the earlier update (2) still starts
   kDownloadFails,  // checked, but the download is refused: the earlier update (2) starts
 };
 
@@ -96,7 +96,7 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatVerifies) {
       break;
     case Outcome::kCheckFails:
     case Outcome::kDownloadFails:
-      EXPECT_EQ(started, c.outcome == Outcome::kCheckFails ? "version 1" : "version 2");
+      EXPECT_EQ(started, "version 2");
       EXPECT_EQ(JarOf(ReadFile(data / "AppRunner.jar")), "version 2");
       EXPECT_NE(recorded.find("version=2"), std::string::npos) << recorded;
       // Refused bytes are not left lying around.

@@ -93,11 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionRuleTest,
                          ::testing::Values(Versions{5, 5, 3, false}, Versions{5, 3, 5, false},
                                            Versions{5, 4, 4, true}, Versions{2, 3, 1, false}));
 
-TEST(UpdateTest, OfflineStartAfterAnUpdateStartsTheInstallationsJar) {
+// A server that cannot be reached does not move users back to the install-time version.
+TEST(UpdateTest, OfflineStartAfterAnUpdateStartsTheUpdatedJar) {
   test::UpdateScenario scenario;
   scenario.Install("http://127.0.0.1:9/nothing/", 1);  // nothing listens on the discard port
   scenario.PreviousUpdate(2);
-  EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(1));
+  EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
 }
 
 TEST(UpdateTest, WithoutAppDataUpdateTheInstallationsJarIsReplacedAndStartedAtOnce) {
@@ -122,8 +123,8 @@ TEST(UpdateTest, AMissingJarOnTheServerInstallsNothing) {
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.jar"));
 }
 
-// A "version.txt" that is not a version: no download, the installation's jar starts even though
-// an earlier update sits in the data directory.
+// A "version.txt" that is not a version: no download, and the earlier update in the data
+// directory still starts (a failed check never moves users back).
 std::string BadVersionTextName(const ::testing::TestParamInfo<std::string>& info) {
   static const char* const kNames[] = {"empty", "not_a_number", "empty_first_line", "huge"};
   return kNames[info.index];
@@ -136,7 +137,7 @@ TEST_P(BadVersionTextTest, IsAFailedCheck) {
   auto& [server, scenario] = update;
   server.Put("version.txt", GetParam());
 
-  EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(1));
+  EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(2));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
 }
 

@@ -127,35 +127,61 @@ TEST(DigestStream, ABodyStartedOverIsDigestedAgainAndAJumpIsNeverTrusted) {
   }
 }
 
-TEST(PublicKeyFile, OnlyAP256PublicKeyIsTaken) {
-  EXPECT_EQ(FailureOf([] { LoadP256PublicKey((TrustMaterialDir() / "signer.pub").string()); }), "");
+TEST(PublicKeyFile, OnlyP256PublicKeysAreTaken) {
+  EXPECT_EQ(FailureOf([] { LoadP256PublicKeys((TrustMaterialDir() / "signer.pub").string()); }),
+            "");
   for (const char* name : {"p384.pub", "rsa.pub", "compressed.pub", "not-a-key.pub"}) {
     EXPECT_NE(FailureOf([&] {
-                LoadP256PublicKey((TrustMaterialDir() / name).string());
+                LoadP256PublicKeys((TrustMaterialDir() / name).string());
               }).find("is not a P-256 public key"),
               std::string::npos)
         << name;
   }
   test::TempDir dir;
-  // Two keys in one file: which one would be meant?
-  test::WriteFile(dir.Path() / "two.pub", TrustMaterial("signer.pub") + TrustMaterial("other.pub"));
+  // One key that is not P-256 spoils the file: a key meant to sign would be silently missing.
+  test::WriteFile(dir.Path() / "with-rsa.pub",
+                  TrustMaterial("signer.pub") + TrustMaterial("rsa.pub"));
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += TrustMaterial(i % 2 ? "other.pub" : "signer.pub");
+  test::WriteFile(dir.Path() / "nine.pub", nine);
   // A private key where the public one belongs is refused as well.
   test::WriteFile(dir.Path() / "private.pem", TrustMaterial("private/signer.key"));
   test::WriteFile(dir.Path() / "huge.pub",
                   std::string(kMaxPublicKeyFileSize + 1, '\n') + TrustMaterial("signer.pub"));
-  for (const char* name : {"two.pub", "private.pem", "huge.pub"}) {
+  for (const char* name : {"with-rsa.pub", "nine.pub", "private.pem", "huge.pub"}) {
     EXPECT_NE(FailureOf([&] {
-                LoadP256PublicKey((dir.Path() / name).string());
+                LoadP256PublicKeys((dir.Path() / name).string());
               }).find("is not a P-256 public key"),
               std::string::npos)
         << name;
   }
-  EXPECT_NE(FailureOf([&] { LoadP256PublicKey((dir.Path() / "missing.pub").string()); }), "");
+  EXPECT_NE(FailureOf([&] { LoadP256PublicKeys((dir.Path() / "missing.pub").string()); }), "");
+}
+
+// Key rotation: a file with the current and the next key, with a comment between them as an
+// administrator might write it, takes a signature by either, in the order they stand.
+TEST(PublicKeyFile, SeveralKeysEachVerify) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path() / "two.pub", "current key:\n" + TrustMaterial("signer.pub") +
+                                              "next key:\n" + TrustMaterial("other.pub"));
+  const std::vector<P256PublicKey> keys = LoadP256PublicKeys((dir.Path() / "two.pub").string());
+  ASSERT_EQ(keys.size(), 2u);
+  const std::vector<P256PublicKey> signer =
+      LoadP256PublicKeys((TrustMaterialDir() / "signer.pub").string());
+  const std::string text = TrustMaterial("message.txt");
+  const auto bySigner = Bytes(TrustMaterial("message.sig"));
+  const auto byOther = Bytes(TrustMaterial("message.other.sig"));
+  EXPECT_EQ(FailureOf([&] { VerifyP256Signature(keys, text, bySigner, "version.txt"); }), "");
+  EXPECT_EQ(FailureOf([&] { VerifyP256Signature(keys, text, byOther, "version.txt"); }), "");
+  EXPECT_EQ(FailureOf([&] { VerifyP256Signature(keys, text + " ", byOther, "version.txt"); }),
+            "Signature of version.txt does not verify");
+  EXPECT_EQ(FailureOf([&] { VerifyP256Signature(signer, text, byOther, "version.txt"); }),
+            "Signature of version.txt does not verify");
 }
 
 TEST(Signature, OnlyTheSignersSignatureOverTheExactTextVerifies) {
-  const P256PublicKey signer = LoadP256PublicKey((TrustMaterialDir() / "signer.pub").string());
-  const P256PublicKey other = LoadP256PublicKey((TrustMaterialDir() / "other.pub").string());
+  const P256PublicKey signer = LoadP256PublicKeys((TrustMaterialDir() / "signer.pub").string())[0];
+  const P256PublicKey other = LoadP256PublicKeys((TrustMaterialDir() / "other.pub").string())[0];
   const std::string text = TrustMaterial("message.txt");
   const auto good = Bytes(TrustMaterial("message.sig"));
   const auto byOther = Bytes(TrustMaterial("message.other.sig"));

@@ -12,4 +12,8 @@ bool LocalTimeBiasMinutes(int& bias) {
   return true;
 }
 
+std::int64_t UtcNowSeconds() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
 }  // namespace orvex::platform
