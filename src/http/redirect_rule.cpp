@@ -4,16 +4,11 @@
 #include <cctype>
 #include <vector>
 
+#include "core/text.h"
+
 namespace orvex {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // An absolute URL in its parts; `valid` is false for anything but http or https with a host.
 struct UrlParts {
@@ -39,7 +34,7 @@ UrlParts SplitUrl(std::string_view url) {
   UrlParts parts;
   const std::size_t colon = url.find("://");
   if (colon == std::string_view::npos) return parts;
-  parts.scheme = Lower(url.substr(0, colon));
+  parts.scheme = LowerCase(url.substr(0, colon));
   if (parts.scheme != "http" && parts.scheme != "https") return parts;
   std::string_view rest = url.substr(colon + 3);
   rest = rest.substr(0, rest.find('#'));
@@ -65,7 +60,7 @@ UrlParts SplitUrl(std::string_view url) {
     port = authority.substr(c + 1);
   }
   if (host.empty()) return parts;
-  parts.host = Lower(host);
+  parts.host = LowerCase(host);
   if (port.empty()) port = parts.scheme == "https" ? "443" : "80";
   if (!ValidPort(port)) return parts;
   parts.port = std::string(port.substr(port.find_first_not_of('0')));

@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/text.h"
 
 namespace orvex {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -56,8 +50,8 @@ ProxyReply ParseReply(const std::string& head) {
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string name = Lower(Trimmed(line.substr(0, colon)));
-    const std::string value = Lower(Trimmed(line.substr(colon + 1)));
+    const std::string name = LowerCase(Trimmed(line.substr(0, colon)));
+    const std::string value = LowerCase(Trimmed(line.substr(colon + 1)));
     if (name == "proxy-authenticate") {
       // One header may offer several schemes, separated by commas.
       std::size_t at = 0;

@@ -4,28 +4,16 @@
 #include <cctype>
 #include <vector>
 
+#include "core/text.h"
+
 namespace orvex {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
-
 // A host as written in a URL or an entry: lower case, without IPv6 brackets, a port or a
 // trailing dot.
 std::string BareHost(std::string_view text) {
-  std::string host = Lower(text);
+  std::string host = LowerCase(text);
   if (!host.empty() && host.front() == '[') {
     host = host.substr(1, host.find(']') - 1);
   } else if (std::count(host.begin(), host.end(), ':') == 1) {
@@ -83,10 +71,10 @@ std::string ProxyFromEnvironment(const EnvironmentLookup& environment, std::stri
   if (const auto noProxy = FirstSet(environment, {"no_proxy", "NO_PROXY"})) {
     if (NoProxyMatches(*noProxy, host)) return {};
   }
-  const std::string lower = Lower(scheme) + "_proxy";
+  const std::string lower = LowerCase(scheme) + "_proxy";
   std::vector<std::string> names = {lower};
   // HTTP_PROXY can be set by a request header where a CGI program runs: never read.
-  if (lower != "http_proxy") names.push_back(Upper(lower));
+  if (lower != "http_proxy") names.push_back(UpperCase(lower));
   names.push_back("all_proxy");
   names.push_back("ALL_PROXY");
   return FirstSet(environment, names).value_or("");

@@ -6,22 +6,13 @@
 
 #include "core/exception.h"
 #include "stream/stream.h"
+#include "updater/zip_format.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::int64_t kEndSize = 22;
-constexpr std::int64_t kMaxCommentSize = 0xFFFF;
-constexpr std::int64_t kZip64LocatorSize = 20;
-constexpr std::int64_t kZip64EndSize = 56;
-constexpr std::int64_t kCentralHeaderSize = 46;
-constexpr std::int64_t kLocalHeaderSize = 30;
+using namespace zip;
 
 std::uint16_t U16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

@@ -10,14 +10,14 @@
 #include "core/exception.h"
 #include "stream/stream.h"
 #include "updater/digest_stream.h"
+#include "updater/zip_format.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
-constexpr std::int64_t kLocalHeaderSize = 30;
+using namespace zip;
+
 constexpr std::uint16_t kEncrypted = 0x0001;
 
 // How a writer lays out an entry around its data; see PlanZipDelta.

@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "stream/stream.h"
+#include "updater/zip_format.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::int64_t kEndSize = 22;
-constexpr std::int64_t kZip64LocatorSize = 20;
-constexpr std::int64_t kZip64EndSize = 56;
-constexpr std::int64_t kCentralHeaderSize = 46;
-constexpr std::int64_t kLocalHeaderSize = 30;
+using namespace zip;
+
 constexpr std::uint32_t kDeferred32 = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
