@@ -6,6 +6,7 @@
 #include "log/launcher_log.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "stream/stream.h"
 #include "updater/state_record.h"
 
 namespace orvex {
@@ -57,15 +58,32 @@ bool SameBytes(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Copies and renames; the outcome and how the jar came to hold the download.
+// Pushes the download's bytes to the disk, so that the name it takes next publishes a whole file.
+bool FlushDownload(const std::string& path) {
+  try {
+    // Windows flushes only a file opened for writing; nothing is written.
+    TFileStream file(path, TFileStream::Mode::OpenReadWrite);
+    file.Flush();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Flushes and renames; the outcome and how the jar came to hold the download.
 InstallOutcome PlaceJar(const UpdatePaths& paths, Placement& placement) {
+  // A copy an older launcher was making when it was cut short: nothing reads it.
+  platform::RemoveFile(paths.partFile);
   // An install cut short between its renames and its record left the new bytes in the jar and
   // the jar before them as the backup. Rotating again would make the backup a copy of the new
   // version, labelled with the old one: a later roll-back would then "restore" the version it
   // rolls back. The bytes stay where they are and only the record is made, whatever the files'
-  // ages say (the download may be as old as the jar copied from the one before it).
+  // ages say (the download, fetched again, is newer than the jar it already became).
   if (platform::FileExists(paths.jarFile) && SameBytes(paths.tmpFile, paths.jarFile)) {
     Log().Write("install", {Field("step", "already-in-place"), Field("file", paths.jarFile)});
+    // The same bytes twice in the data directory (a roaming profile on Windows) would only
+    // take room.
+    platform::RemoveFile(paths.tmpFile);
     placement = Placement::kAlreadyThere;
     return InstallOutcome::kInstalled;
   }
@@ -75,16 +93,13 @@ InstallOutcome PlaceJar(const UpdatePaths& paths, Placement& placement) {
                             Field("file", paths.jarFile)});
     return InstallOutcome::kSkipped;
   }
-  // The new copy is made whole beside the jar first, so the jar is missing only between the
-  // two renames below, never during the copy.
-  platform::RemoveFile(paths.partFile);  // left over from an installation that was cut short
-  const bool copied = platform::CopyWholeFile(paths.tmpFile, paths.partFile);
-  Log().Write("install", {Field("step", "copy"), Field("ok", copied ? 1 : 0),
-                          Field("from", paths.tmpFile), Field("to", paths.partFile)});
-  if (!copied) {
-    platform::RemoveFile(paths.partFile);
-    return InstallOutcome::kFailed;
-  }
+  // The download lies in the jar's own directory, so it takes the jar's name by a rename: the
+  // jar is written once, and is missing only between the two renames below. Its bytes reach
+  // the disk first, so a name that survives a crash never names a file still being written.
+  const bool flushed = FlushDownload(paths.tmpFile);
+  Log().Write("install",
+              {Field("step", "flush"), Field("ok", flushed ? 1 : 0), Field("file", paths.tmpFile)});
+  if (!flushed) return InstallOutcome::kFailed;
   const bool hadJar = platform::FileExists(paths.jarFile);
   placement = hadJar ? Placement::kRotated : Placement::kFirst;
   if (hadJar) {
@@ -93,20 +108,16 @@ InstallOutcome PlaceJar(const UpdatePaths& paths, Placement& placement) {
     const bool moved = platform::RenameFile(paths.jarFile, paths.oldFile);
     Log().Write("install", {Field("step", "backup"), Field("ok", moved ? 1 : 0),
                             Field("from", paths.jarFile), Field("to", paths.oldFile)});
-    if (!moved) {
-      platform::RemoveFile(paths.partFile);
-      return InstallOutcome::kFailed;
-    }
+    if (!moved) return InstallOutcome::kFailed;
   }
-  const bool placed = platform::RenameFile(paths.partFile, paths.jarFile);
+  const bool placed = platform::RenameFile(paths.tmpFile, paths.jarFile);
   Log().Write("install", {Field("step", "place"), Field("ok", placed ? 1 : 0),
-                          Field("from", paths.partFile), Field("to", paths.jarFile)});
+                          Field("from", paths.tmpFile), Field("to", paths.jarFile)});
   if (!placed) {
     if (hadJar) {
       const bool undone = platform::RenameFile(paths.oldFile, paths.jarFile);  // roll back
       Log().Write("install", {Field("step", "undo-backup"), Field("ok", undone ? 1 : 0)});
     }
-    platform::RemoveFile(paths.partFile);
     return InstallOutcome::kFailed;
   }
   return InstallOutcome::kInstalled;

@@ -9,7 +9,7 @@ namespace orvex {
 
 enum class InstallOutcome {
   kSkipped,    // the download is not newer than the jar: nothing changed
-  kFailed,     // a copy or rename failed: the jar in place is the one before
+  kFailed,     // a flush or rename failed: the jar in place is the one before
   kInstalled,  // the jar holds the new version, recorded with its backup and watch
 };
 
@@ -18,8 +18,9 @@ struct InstallResult {
   UpdateState state;  // the record after the install (the one given unless installed)
 };
 
-// Swaps the downloaded jar (paths.tmpFile) in: copies it beside the jar, then replaces the jar by
-// two renames, the old one kept as the backup. Installed, it records `newVersion` as the data
+// Swaps the downloaded jar (paths.tmpFile) in: flushes it, then replaces the jar by two renames,
+// the old one kept as the backup and the download taking the jar's name (installed, no download
+// is left beside the jar). Installed, it records `newVersion` as the data
 // directory's version, the backup's version (the one given in `state`, when there was a jar) and
 // the start of the watch, in one save through `store`. Logs each step; never raises.
 InstallResult InstallJar(const UpdatePaths& paths, std::int32_t newVersion,

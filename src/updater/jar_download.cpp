@@ -26,7 +26,8 @@ JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& req
     platform::RemoveFile(target);
     try {
       {
-        // The download itself need not reach the disk: only the copy made from it is published.
+        // Not flushed here: the installer pushes the bytes to the disk before the download takes
+        // the jar's name, and a download that fails a check is never flushed at all.
         TFileStream file(target, TFileStream::Mode::CreateNew);
         // The digest is taken as the bytes arrive, so the jar is never read a second time.
         TDigestStream digest(file);

@@ -8,10 +8,10 @@ namespace orvex {
 // directory's own name is trimmed).
 struct UpdatePaths {
   std::string dataDir;     // ends in the path separator
-  std::string tmpFile;     // the download
+  std::string tmpFile;     // the download; renamed to the jar when installed
   std::string jarFile;     // the installed update
   std::string oldFile;     // the backup of the jar it replaced
-  std::string partFile;    // the copy made whole beside the jar before it takes the jar's name
+  std::string partFile;    // a copy older launchers made beside the jar; removed if one was left
   std::string lockFile;    // held for the length of a download and install
   std::string failedFile;  // where a rolled-back jar goes
 };

@@ -102,8 +102,9 @@ last_jar() {
 
 points=0
 failures=0
-# Points where the killed run left no jar in the data directory: the new copy is made whole
-# beside the jar first, so only the instant between the two renames may leave it missing.
+# Points where the killed run left no jar in the data directory: the download is whole and on
+# the disk before it takes the jar's name, so only the instant between the two renames (the jar
+# to the backup, the download to the jar) may leave it missing.
 gaps=0
 for call in link linkat unlink unlinkat rename renameat renameat2 fsync fdatasync utimensat write; do
   for when in 1 2 3 4 5 6 8 10 12 14 16 20 24 32; do

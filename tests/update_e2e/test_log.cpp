@@ -109,12 +109,15 @@ TEST(LogTest, AGoodUpdateFromStartToEnd) {
   EXPECT_TRUE(IsNumber(download->Get("KiBps")));
 
   const std::string jar = (scenario.DataDir() / "AppRunner.jar").string();
-  // A first installation has no jar to back up: the copy is made beside the jar, then moved in.
+  const std::string tmp = (scenario.DataDir() / "AppRunner.tmp").string();
+  // A first installation has no jar to back up: the download reaches the disk, then takes the
+  // jar's name.
   EXPECT_FALSE(test::FindEvent(lines, "install", {{"step", "backup"}})) << log;
-  EXPECT_TRUE(
-      test::FindEvent(lines, "install", {{"step", "copy"}, {"ok", "1"}, {"to", jar + ".part"}}))
+  EXPECT_FALSE(test::FindEvent(lines, "install", {{"step", "copy"}})) << log;
+  EXPECT_TRUE(test::FindEvent(lines, "install", {{"step", "flush"}, {"ok", "1"}, {"file", tmp}}))
       << log;
-  EXPECT_TRUE(test::FindEvent(lines, "install", {{"step", "place"}, {"ok", "1"}, {"to", jar}}))
+  EXPECT_TRUE(test::FindEvent(lines, "install",
+                              {{"step", "place"}, {"ok", "1"}, {"from", tmp}, {"to", jar}}))
       << log;
   EXPECT_TRUE(test::FindEvent(lines, "install",
                               {{"step", "watch"}, {"version", "2"}, {"backupVersion", "-1"}}))

@@ -38,7 +38,8 @@ TEST(UpdateTest, FirstUpdateIsInstalledIntoAnEmptyDataDirectoryAndStarted) {
 
   const fs::path data = scenario.DataDir();
   EXPECT_EQ(JarOf(ReadFile(data / "AppRunner.jar")), Jar(2));
-  EXPECT_EQ(JarOf(ReadFile(data / "AppRunner.tmp")), Jar(2));
+  // The download took the jar's name: the data directory holds the jar once.
+  EXPECT_FALSE(fs::exists(data / "AppRunner.tmp"));
   EXPECT_FALSE(fs::exists(data / "AppRunner.old"));
   EXPECT_FALSE(fs::exists(data / "AppRunner.jar.part"));
   EXPECT_NE(RecordedVersion(data).find("version=2"), std::string::npos) << RecordedVersion(data);
@@ -56,6 +57,7 @@ TEST(UpdateTest, SecondUpdateRotatesTheBackup) {
   EXPECT_EQ(JarOf(scenario.RunUntilJavaStarts()), Jar(3));
   EXPECT_EQ(JarOf(ReadFile(scenario.DataDir() / "AppRunner.jar")), Jar(3));
   EXPECT_EQ(JarOf(ReadFile(scenario.DataDir() / "AppRunner.old")), Jar(2));
+  EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
   EXPECT_NE(RecordedVersion(scenario.DataDir()).find("version=3"), std::string::npos);
 }
 

@@ -74,10 +74,19 @@ TEST(InstallJarTest, PlacesTheDownloadAndRecordsItOnceOrLeavesEverythingAsItWas)
        "jar 2",
        "jar 1",
        {2, 1, 5, 2, 0}},
-      {"a part file left by a cut install is replaced",
+      {"a copy an older launcher left beside the jar is removed",
        "jar 1",
        "(none)",
        "half",
+       true,
+       InstallOutcome::kInstalled,
+       "jar 2",
+       "jar 1",
+       {2, 1, 5, 2, 0}},
+      {"a directory where an older launcher's copy went does not stop the install",
+       "jar 1",
+       "jar 0",
+       "(directory)",
        true,
        InstallOutcome::kInstalled,
        "jar 2",
@@ -107,8 +116,6 @@ TEST(InstallJarTest, PlacesTheDownloadAndRecordsItOnceOrLeavesEverythingAsItWas)
        {2, -1, 5, 2, 0}},
       {"a download not newer than the jar", "jar 1", "jar 0", "(none)", false,
        InstallOutcome::kSkipped, "jar 1", "jar 0", before},
-      {"the copy cannot be made", "jar 1", "jar 0", "(directory)", true, InstallOutcome::kFailed,
-       "jar 1", "jar 0", before},
       {"the backup's rename fails: the jar stays", "jar 1", "(directory)", "(none)", true,
        InstallOutcome::kFailed, "jar 1", "(directory)", before},
   };
@@ -126,7 +133,12 @@ TEST(InstallJarTest, PlacesTheDownloadAndRecordsItOnceOrLeavesEverythingAsItWas)
     EXPECT_EQ(result.state, c.state);
     EXPECT_EQ(Content(data.paths.jarFile), c.jarAfter);
     EXPECT_EQ(Content(data.paths.oldFile), c.oldAfter);
-    EXPECT_EQ(Content(data.paths.tmpFile), "jar 2") << "the download stays for the next check";
+    if (c.outcome == InstallOutcome::kInstalled) {
+      // The download became the jar (or the jar held its bytes already): no second copy stays.
+      EXPECT_FALSE(fs::exists(data.paths.tmpFile));
+    } else {
+      EXPECT_EQ(Content(data.paths.tmpFile), "jar 2") << "the download stays for the next check";
+    }
     if (c.part != "(directory)") {
       EXPECT_FALSE(fs::exists(data.paths.partFile));
     }
