@@ -2,16 +2,11 @@
 // writes into the caller's vector, so no ciphertext is copied into an intermediate memory BIO.
 #include "platform/tls.h"
 
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "openssl_library.h"
 
 namespace orvex::platform {
 
@@ -29,6 +24,18 @@ struct TlsSession {
 };
 
 namespace {
+
+// The libraries' tables. CreateTlsClient loads them or fails, and every other entry point (and
+// every BIO callback) runs on a session it made, so here they are always loaded.
+const LibCrypto& Crypto() {
+  std::string error;
+  return *LoadLibCrypto(error);
+}
+
+const LibSsl& Ssl() {
+  std::string error;
+  return *LoadLibSsl(error);
+}
 
 // The longest record body TLS allows (2^14 bytes of plaintext plus expansion).
 constexpr std::size_t kMaxRecordBody = 16384 + 2048;
@@ -50,11 +57,11 @@ std::size_t WholeRecords(std::span<const std::uint8_t> in) {
 }
 
 int BioRead(BIO* bio, char* data, int size) {
-  auto* session = static_cast<TlsSession*>(BIO_get_data(bio));
-  BIO_clear_retry_flags(bio);
+  auto* session = static_cast<TlsSession*>(Crypto().BIO_get_data(bio));
+  Crypto().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
   std::size_t left = session->whole - session->taken;
   if (left == 0) {
-    BIO_set_retry_read(bio);
+    Crypto().BIO_set_flags(bio, BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY);
     return -1;
   }
   std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(size));
@@ -64,8 +71,8 @@ int BioRead(BIO* bio, char* data, int size) {
 }
 
 int BioWrite(BIO* bio, const char* data, int size) {
-  auto* session = static_cast<TlsSession*>(BIO_get_data(bio));
-  BIO_clear_retry_flags(bio);
+  auto* session = static_cast<TlsSession*>(Crypto().BIO_get_data(bio));
+  Crypto().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
   std::vector<std::uint8_t>& out = session->out ? *session->out : session->pending;
   out.insert(out.end(), data, data + size);
   return size;
@@ -76,18 +83,19 @@ long BioControl(BIO*, int command, long, void*) {
 }
 
 int BioCreate(BIO* bio) {
-  BIO_set_init(bio, 1);
+  Crypto().BIO_set_init(bio, 1);
   return 1;
 }
 
 BIO_METHOD* SessionBioMethod() {
   static BIO_METHOD* method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "orvex session");
+    BIO_METHOD* m =
+        Crypto().BIO_meth_new(Crypto().BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "orvex session");
     if (m) {
-      BIO_meth_set_read(m, BioRead);
-      BIO_meth_set_write(m, BioWrite);
-      BIO_meth_set_ctrl(m, BioControl);
-      BIO_meth_set_create(m, BioCreate);
+      Crypto().BIO_meth_set_read(m, BioRead);
+      Crypto().BIO_meth_set_write(m, BioWrite);
+      Crypto().BIO_meth_set_ctrl(m, BioControl);
+      Crypto().BIO_meth_set_create(m, BioCreate);
     }
     return m;
   }();
@@ -96,20 +104,20 @@ BIO_METHOD* SessionBioMethod() {
 
 // The oldest queued OpenSSL error as text (the queue is emptied).
 std::string ErrorQueueText(const char* fallback) {
-  unsigned long code = ERR_get_error();
+  unsigned long code = Crypto().ERR_get_error();
   std::string text = fallback;
   if (code != 0) {
     char buffer[256];
-    ERR_error_string_n(code, buffer, sizeof buffer);
+    Crypto().ERR_error_string_n(code, buffer, sizeof buffer);
     text = buffer;
   }
-  ERR_clear_error();
+  Crypto().ERR_clear_error();
   return text;
 }
 
 TlsResult CertificateResult(long verify) {
   TlsResult result;
-  result.error = X509_verify_cert_error_string(verify);
+  result.error = Crypto().X509_verify_cert_error_string(verify);
   switch (verify) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
@@ -137,7 +145,7 @@ TlsResult CertificateResult(long verify) {
 // The outcome of an SSL call that did not succeed.
 TlsResult FailureOf(TlsSession* session, int code) {
   TlsResult result;
-  switch (SSL_get_error(session->ssl, code)) {
+  switch (Ssl().SSL_get_error(session->ssl, code)) {
     case SSL_ERROR_WANT_READ:
       result.status = TlsStatus::kWantInput;
       return result;
@@ -147,9 +155,9 @@ TlsResult FailureOf(TlsSession* session, int code) {
     default:
       break;
   }
-  long verify = SSL_get_verify_result(session->ssl);
+  long verify = Ssl().SSL_get_verify_result(session->ssl);
   if (verify != X509_V_OK) {
-    ERR_clear_error();
+    Crypto().ERR_clear_error();
     return CertificateResult(verify);
   }
   result.status = TlsStatus::kFailed;
@@ -162,7 +170,7 @@ class CallBuffers {
  public:
   CallBuffers(TlsSession* session, std::span<std::uint8_t> in, std::vector<std::uint8_t>* out)
       : session_(session) {
-    ERR_clear_error();
+    Crypto().ERR_clear_error();
     session->in = in;
     session->whole = WholeRecords(in);
     session->taken = 0;
@@ -188,59 +196,62 @@ class CallBuffers {
 
 TlsSession* CreateTlsClient(const std::string& host, const TlsAnchors& anchors,
                             std::string& error) {
-  ERR_clear_error();
+  // The first https request opens the libraries; without them it fails with the reason.
+  if (!LoadLibSsl(error)) return nullptr;
+  Crypto().ERR_clear_error();
   auto session = std::make_unique<TlsSession>();
-  session->context = SSL_CTX_new(TLS_client_method());
+  session->context = Ssl().SSL_CTX_new(Ssl().TLS_client_method());
   if (!session->context) {
     error = ErrorQueueText("no TLS context");
     return nullptr;
   }
   std::unique_ptr<TlsSession, void (*)(TlsSession*)> guard(session.release(), DestroyTlsSession);
   TlsSession* s = guard.get();
-  SSL_CTX_set_min_proto_version(s->context, TLS1_2_VERSION);
-  SSL_CTX_set_verify(s->context, SSL_VERIFY_PEER, nullptr);
+  Ssl().SSL_CTX_ctrl(s->context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+  Ssl().SSL_CTX_set_verify(s->context, SSL_VERIFY_PEER, nullptr);
   if (anchors.empty()) {
-    if (SSL_CTX_set_default_verify_paths(s->context) != 1) {
+    if (Ssl().SSL_CTX_set_default_verify_paths(s->context) != 1) {
       error = ErrorQueueText("the system's trust store cannot be read");
       return nullptr;
     }
   } else {
-    X509_STORE* store = SSL_CTX_get_cert_store(s->context);
+    X509_STORE* store = Ssl().SSL_CTX_get_cert_store(s->context);
     for (const auto& der : anchors) {
       const unsigned char* p = der.data();
-      X509* certificate = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+      X509* certificate = Crypto().d2i_X509(nullptr, &p, static_cast<long>(der.size()));
       if (!certificate || p != der.data() + der.size()) {
-        X509_free(certificate);
+        Crypto().X509_free(certificate);
         error = "a trust anchor is not a certificate";
-        ERR_clear_error();
+        Crypto().ERR_clear_error();
         return nullptr;
       }
-      int added = X509_STORE_add_cert(store, certificate);
-      X509_free(certificate);
+      int added = Crypto().X509_STORE_add_cert(store, certificate);
+      Crypto().X509_free(certificate);
       if (added != 1) {
         error = ErrorQueueText("a trust anchor cannot be used");
         return nullptr;
       }
     }
   }
-  s->ssl = SSL_new(s->context);
+  s->ssl = Ssl().SSL_new(s->context);
   BIO_METHOD* method = SessionBioMethod();
-  BIO* bio = method ? BIO_new(method) : nullptr;
+  BIO* bio = method ? Crypto().BIO_new(method) : nullptr;
   if (!s->ssl || !bio) {
-    BIO_free(bio);
+    Crypto().BIO_free(bio);
     error = ErrorQueueText("no TLS session");
     return nullptr;
   }
-  BIO_set_data(bio, s);
-  SSL_set_bio(s->ssl, bio, bio);  // the session owns the one reference
-  SSL_set_connect_state(s->ssl);
-  X509_VERIFY_PARAM* param = SSL_get0_param(s->ssl);
+  Crypto().BIO_set_data(bio, s);
+  Ssl().SSL_set_bio(s->ssl, bio, bio);  // the session owns the one reference
+  Ssl().SSL_set_connect_state(s->ssl);
+  X509_VERIFY_PARAM* param = Ssl().SSL_get0_param(s->ssl);
   // An address is checked against the certificate's IP entries; a name goes out as SNI too.
-  if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
-    ERR_clear_error();
-    SSL_set_hostflags(s->ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    if (SSL_set1_host(s->ssl, host.c_str()) != 1 ||
-        SSL_set_tlsext_host_name(s->ssl, host.c_str()) != 1) {
+  if (Crypto().X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+    Crypto().ERR_clear_error();
+    Ssl().SSL_set_hostflags(s->ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (Ssl().SSL_set1_host(s->ssl, host.c_str()) != 1 ||
+        Ssl().SSL_ctrl(s->ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                       const_cast<char*>(host.c_str())) != 1) {
       error = ErrorQueueText("the host name cannot be used for TLS");
       return nullptr;
     }
@@ -250,15 +261,15 @@ TlsSession* CreateTlsClient(const std::string& host, const TlsAnchors& anchors,
 
 void DestroyTlsSession(TlsSession* session) {
   if (!session) return;
-  SSL_free(session->ssl);
-  SSL_CTX_free(session->context);
+  Ssl().SSL_free(session->ssl);
+  Ssl().SSL_CTX_free(session->context);
   delete session;
 }
 
 TlsResult TlsHandshake(TlsSession* session, std::span<std::uint8_t> received, std::size_t& consumed,
                        std::vector<std::uint8_t>& toSend) {
   CallBuffers call(session, received, &toSend);
-  int code = SSL_do_handshake(session->ssl);
+  int code = Ssl().SSL_do_handshake(session->ssl);
   consumed = session->taken;
   if (code == 1) return {};
   return FailureOf(session, code);
@@ -270,8 +281,8 @@ TlsResult TlsEncrypt(TlsSession* session, std::span<const std::uint8_t> plaintex
   std::size_t offset = 0;
   while (offset < plaintext.size()) {
     std::size_t written = 0;
-    int code =
-        SSL_write_ex(session->ssl, plaintext.data() + offset, plaintext.size() - offset, &written);
+    int code = Ssl().SSL_write_ex(session->ssl, plaintext.data() + offset,
+                                  plaintext.size() - offset, &written);
     if (code != 1) return FailureOf(session, code);
     offset += written;
   }
@@ -286,8 +297,8 @@ TlsResult TlsDecrypt(TlsSession* session, std::span<std::uint8_t> received, std:
   TlsResult result;
   while (produced < plaintext.size()) {
     std::size_t n = 0;
-    int code =
-        SSL_read_ex(session->ssl, plaintext.data() + produced, plaintext.size() - produced, &n);
+    int code = Ssl().SSL_read_ex(session->ssl, plaintext.data() + produced,
+                                 plaintext.size() - produced, &n);
     if (code == 1) {
       produced += n;
       continue;
