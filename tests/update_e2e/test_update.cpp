@@ -80,7 +80,9 @@ TEST_P(VersionRuleTest, DownloadsOnlyWhatIsNewerThanBothVersions) {
   auto& [server, scenario] = update;
 
   const std::string started = scenario.RunUntilJavaStarts();
-  EXPECT_EQ(fs::exists(scenario.DataDir() / "AppRunner.tmp"), v.downloads);
+  // An install renames the download into place and keeps the jar it replaced as the backup.
+  EXPECT_EQ(fs::exists(scenario.DataDir() / "AppRunner.old"), v.downloads);
+  EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.tmp"));
   if (v.downloads) {
     EXPECT_EQ(JarOf(started), Jar(v.published));
   } else {
