@@ -55,23 +55,7 @@ bool Reg(std::vector<std::string> arguments) {
   return code && *code == 0;
 }
 
-// The connection's settings record the Internet Options dialog keeps beside the values (the one
-// WinHTTP reads): a version, a counter, the flags (1 direct, 2 a proxy, 4 a PAC URL, 8 automatic
-// detection), then the proxy, the bypass list and the PAC URL, each after its length.
-std::string SettingsRecord(const std::string& proxy, const std::string& bypass,
-                           const std::string& pacUrl) {
-  std::string bytes;
-  const auto put = [&bytes](std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  put(0x46);
-  put(1);
-  put(1u | (proxy.empty() ? 0u : 2u) | (pacUrl.empty() ? 0u : 4u));
-  for (const std::string* text : {&proxy, &bypass, &pacUrl}) {
-    put(static_cast<std::uint32_t>(text->size()));
-    bytes += *text;
-  }
-  bytes += std::string(32, '\0');
+std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   for (const unsigned char c : bytes) {
@@ -80,6 +64,53 @@ std::string SettingsRecord(const std::string& proxy, const std::string& bypass,
   }
   return hex;
 }
+
+// A proxy settings record as Windows keeps it in the registry: a version, a counter (0 in the
+// machine's record, which Wine reads only so), the flags
+// (1 direct, 2 a proxy, 4 a PAC URL, 8 automatic detection), then each text after its length.
+std::string SettingsRecord(std::uint32_t version, std::uint32_t counter,
+                           const std::vector<std::string>& texts, std::size_t padding) {
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(version);
+  put(counter);
+  put(1u | (texts[0].empty() ? 0u : 2u) | (texts.size() > 2 && !texts[2].empty() ? 4u : 0u));
+  for (const std::string& text : texts) {
+    put(static_cast<std::uint32_t>(text.size()));
+    bytes += text;
+  }
+  return Hex(bytes + std::string(padding, '\0'));
+}
+
+const std::string kMachineKey =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+
+// The machine's WinHTTP proxy (as `netsh winhttp set proxy` keeps it) for the length of one
+// case; none when `proxy` is empty. Put back as it was at the end.
+class MachineProxySettings {
+ public:
+  MachineProxySettings(const std::string& proxy, const std::string& bypass) {
+    if (proxy.empty()) return;
+    hadKey_ = Reg({"query", kMachineKey});
+    saved_ = Reg({"export", kMachineKey, backup_.Path().string() + "\\saved.reg", "/y"});
+    written_ = Reg({"add", kMachineKey, "/v", "WinHttpSettings", "/t", "REG_BINARY", "/d",
+                    SettingsRecord(0x18, 0, {proxy, bypass}, 0), "/f"});
+  }
+  ~MachineProxySettings() {
+    if (!written_) return;
+    Reg({"delete", kMachineKey, "/v", "WinHttpSettings", "/f"});
+    if (!hadKey_) Reg({"delete", kMachineKey, "/f"});
+    if (saved_) Reg({"import", backup_.Path().string() + "\\saved.reg"});
+  }
+  MachineProxySettings(const MachineProxySettings&) = delete;
+  MachineProxySettings& operator=(const MachineProxySettings&) = delete;
+
+ private:
+  test::TempDir backup_{"orvex-registry"};
+  bool saved_ = false, written_ = false, hadKey_ = false;
+};
 
 // The current user's proxy settings for the length of one case; the key is put back as it was
 // (exported first, imported at the end).
@@ -91,11 +122,12 @@ class UserProxySettings {
     hadConnections_ = Reg({"query", kSettingsKey + "\\Connections"});
     Reg({"add", kSettingsKey, "/v", "ProxyEnable", "/t", "REG_DWORD", "/d",
          proxy.empty() ? "0" : "1", "/f"});
-    written_ = Reg({"add", kSettingsKey, "/v", "ProxyServer", "/d", proxy, "/f"}) &&
-               Reg({"add", kSettingsKey, "/v", "ProxyOverride", "/d", bypass, "/f"}) &&
-               Reg({"add", kSettingsKey, "/v", "AutoConfigURL", "/d", pacUrl, "/f"}) &&
-               Reg({"add", kSettingsKey + "\\Connections", "/v", "DefaultConnectionSettings", "/t",
-                    "REG_BINARY", "/d", SettingsRecord(proxy, bypass, pacUrl), "/f"});
+    written_ =
+        Reg({"add", kSettingsKey, "/v", "ProxyServer", "/d", proxy, "/f"}) &&
+        Reg({"add", kSettingsKey, "/v", "ProxyOverride", "/d", bypass, "/f"}) &&
+        Reg({"add", kSettingsKey, "/v", "AutoConfigURL", "/d", pacUrl, "/f"}) &&
+        Reg({"add", kSettingsKey + "\\Connections", "/v", "DefaultConnectionSettings", "/t",
+             "REG_BINARY", "/d", SettingsRecord(0x46, 1, {proxy, bypass, pacUrl}, 32), "/f"});
   }
   ~UserProxySettings() {
     for (const char* value : {"ProxyEnable", "ProxyServer", "ProxyOverride", "AutoConfigURL"}) {
@@ -121,7 +153,9 @@ struct SystemCase {
   const char* proxy;
   const char* bypass;
   const char* pacUrl;
-  const char* pac;  // the PAC script served beside the files ("" for none)
+  const char* pac;           // the PAC script served beside the files ("" for none)
+  const char* machineProxy;  // the machine's WinHTTP proxy ("" for none) and its bypass list
+  const char* machineBypass;
   bool throughSquid;
   const char* lookup;  // the log's lookup field
   bool lookupError;    // whether a step of the lookup is logged as failed
@@ -149,13 +183,17 @@ TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
        "function FindProxyForURL(url, host) {\n"
        "  if (url.indexOf('/$TEST/') >= 0 && url.indexOf('.pac') < 0) return 'PROXY $SQUID';\n"
        "  return 'DIRECT';\n}\n",
-       true, "pac", false},
+       "", "", true, "pac", false},
       {"pac_direct", "", "", "$PAC", "function FindProxyForURL(url, host) { return 'DIRECT'; }\n",
-       false, "pac", false},
-      {"manual_bypassed", "127.0.0.1:1", "127.0.0.1;127.0.0.2;localhost;<local>", "", "", false,
-       "user", false},
+       "", "", false, "pac", false},
+      {"manual_bypassed", "127.0.0.1:1", "127.0.0.1;127.0.0.2;localhost;<local>", "", "", "", "",
+       false, "user", false},
+      // When the PAC script cannot be fetched, the manual proxy still applies.
       {"pac_unreachable_then_manual", "127.0.0.1:1", "127.0.0.*;localhost",
-       "http://127.0.0.1:1/none.pac", "", false, "user", true},
+       "http://127.0.0.1:1/none.pac", "", "", "", false, "user", true},
+      // The user's settings name nothing: the machine's WinHTTP proxy and its bypass list.
+      {"machine_bypassed", "", "", "", "", "127.0.0.1:1", "127.0.0.*;localhost;<local>", false,
+       "machine", false},
   };
   const std::string squid = "127.0.0.1:" + SquidPort();
   for (const SystemCase& c : cases) {
@@ -172,6 +210,7 @@ TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
 
     UserProxySettings settings(Expand(c.proxy, squid, pacUrl), Expand(c.bypass, squid, pacUrl),
                                Expand(c.pacUrl, squid, pacUrl));
+    MachineProxySettings machine(c.machineProxy, c.machineBypass);
     ASSERT_TRUE(settings.Written());
     test::UpdateScenario scenario;
     scenario.Install(server.Url(), 1);
