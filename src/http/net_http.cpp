@@ -366,8 +366,8 @@ void TNetHTTP::OpenConnection() {
     const bool v6 = proxyHost.find(':') != std::string::npos;
     OnProxy(*this, (v6 ? "[" + proxyHost + "]" : proxyHost) + ":" + std::to_string(proxyPort),
             choice.source);
-  } else if (!ProxyLookup.empty() && OnProxy) {
-    // The system's settings were read and send this request directly: said too, with why.
+  } else if (!ProxyLookupError.empty() && OnProxy) {
+    // The system's lookup failed in part and the request goes directly: said, with why.
     OnProxy(*this, "", choice.source);
   }
   request_.ConnectionKind = choice.proxy ? (tls ? ckTlsProxy : ckProxy) : (tls ? ckTls : ckDirect);

@@ -15,8 +15,11 @@ SystemProxyAnswer AskSystemProxy(const std::string& url, std::string_view scheme
     answer.proxy = ProxyFromEnvironment(platform::EnvironmentVariable, scheme, host);
     return answer;
   }
-  answer.lookup = found.source;
-  answer.lookupError = found.failure;
+  // Settings that name nothing, read without a failure, leave nothing to say in the log.
+  if (found.source != "none" || !found.failure.empty()) {
+    answer.lookup = found.source;
+    answer.lookupError = found.failure;
+  }
   if (!BypassesProxy(found.bypass, host)) answer.proxy = ProxyFromList(found.proxies, scheme);
   return answer;
 }

@@ -8,8 +8,8 @@ namespace orvex {
 // The system's answer for one request, and for the log how it was found.
 struct SystemProxyAnswer {
   std::string proxy;  // an http proxy URL; "" for a direct connection
-  // Where the system's settings gave it ("" where the environment names the proxy), and why a
-  // step of the lookup gave nothing.
+  // Where the system's settings gave it, and why a step of the lookup gave nothing; both ""
+  // where the environment names the proxy or the settings name none.
   std::string lookup, lookupError;
 };
 

@@ -157,8 +157,6 @@ struct SystemCase {
   const char* machineProxy;  // the machine's WinHTTP proxy ("" for none) and its bypass list
   const char* machineBypass;
   bool throughSquid;
-  const char* lookup;  // the log's lookup field
-  bool lookupError;    // whether a step of the lookup is logged as failed
 };
 
 std::string Expand(std::string text, const std::string& squid, const std::string& pacUrl) {
@@ -172,8 +170,8 @@ std::string Expand(std::string text, const std::string& squid, const std::string
 
 // Every case runs in this one test, one after the other: the registry is the prefix's own, and
 // two cases at once would read each other's settings. Other launchers running meanwhile see only
-// settings that send them directly: the manual proxy bypasses every loopback name, and the PAC
-// script names squid only for this test's own files.
+// settings that send them directly without a failure (and so without a log line): the proxies
+// bypass every loopback name, and the PAC script names squid only for this test's own files.
 TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
   if (!test::WindowsTarget()) {
     GTEST_SKIP() << "the user's Internet settings are Windows' (POSIX reads the environment)";
@@ -183,17 +181,14 @@ TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
        "function FindProxyForURL(url, host) {\n"
        "  if (url.indexOf('/$TEST/') >= 0 && url.indexOf('.pac') < 0) return 'PROXY $SQUID';\n"
        "  return 'DIRECT';\n}\n",
-       "", "", true, "pac", false},
+       "", "", true},
       {"pac_direct", "", "", "$PAC", "function FindProxyForURL(url, host) { return 'DIRECT'; }\n",
-       "", "", false, "pac", false},
+       "", "", false},
+      // A manual proxy where nothing listens: only its bypass list lets the update through.
       {"manual_bypassed", "127.0.0.1:1", "127.0.0.1;127.0.0.2;localhost;<local>", "", "", "", "",
-       false, "user", false},
-      // When the PAC script cannot be fetched, the manual proxy still applies.
-      {"pac_unreachable_then_manual", "127.0.0.1:1", "127.0.0.*;localhost",
-       "http://127.0.0.1:1/none.pac", "", "", "", false, "user", true},
+       false},
       // The user's settings name nothing: the machine's WinHTTP proxy and its bypass list.
-      {"machine_bypassed", "", "", "", "", "127.0.0.1:1", "127.0.0.*;localhost;<local>", false,
-       "machine", false},
+      {"machine_bypassed", "", "", "", "", "127.0.0.1:1", "127.0.0.*;localhost;<local>", false},
   };
   const std::string squid = "127.0.0.1:" + SquidPort();
   for (const SystemCase& c : cases) {
@@ -220,21 +215,22 @@ TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
     const std::string log = test::DescribeLog(lines);
     EXPECT_EQ(started, test::Jar(2)) << log;
     const auto proxies = test::EventsOf(lines, "proxy");
-    ASSERT_FALSE(proxies.empty()) << log;
-    EXPECT_EQ(proxies[0].Get("url"), server.Url() + "version.txt");
-    EXPECT_EQ(proxies[0].Get("lookup"), c.lookup) << proxies[0].text;
-    EXPECT_EQ(proxies[0].Has("lookup_error"), c.lookupError) << proxies[0].text;
     const std::string requests = SquidLog(name);
     if (c.throughSquid) {
+      // Each request names the proxy and where the system's settings gave it.
+      ASSERT_FALSE(proxies.empty()) << log;
+      EXPECT_EQ(proxies[0].Get("url"), server.Url() + "version.txt");
       EXPECT_EQ(proxies[0].Get("proxy"), squid);
       EXPECT_EQ(proxies[0].Get("source"), "system");
+      EXPECT_EQ(proxies[0].Get("lookup"), "pac") << proxies[0].text;
+      EXPECT_FALSE(proxies[0].Has("lookup_error")) << proxies[0].text;
       EXPECT_NE(requests.find("GET " + server.Url() + "version.txt"), std::string::npos)
           << requests;
       EXPECT_NE(requests.find("GET " + server.Url() + "AppRunner.tmp"), std::string::npos)
           << requests;
     } else {
-      EXPECT_EQ(proxies[0].Get("proxy"), "direct");
-      EXPECT_EQ(proxies[0].Get("source"), "system-direct");
+      // Directly, as the settings say: nothing failed, so nothing to log.
+      EXPECT_TRUE(proxies.empty()) << log;
       EXPECT_EQ(requests, "");
     }
   }

@@ -83,7 +83,10 @@ bool AutoProxy(const std::string& url, int timeoutMs, const std::wstring& pacUrl
   WINHTTP_PROXY_INFO info{};
   const std::wstring target = Wide(url);
   if (!::WinHttpGetProxyForUrl(session.handle, target.c_str(), &options, &info)) {
-    found.failure = Failed(pacUrl.empty() ? "auto-detect" : "pac");
+    // A network without a proxy to detect is the common case, not a failure worth a word.
+    if (!(pacUrl.empty() && ::GetLastError() == ERROR_WINHTTP_AUTODETECTION_FAILED)) {
+      found.failure = Failed(pacUrl.empty() ? "auto-detect" : "pac");
+    }
     return false;
   }
   found.source = pacUrl.empty() ? "auto-detect" : "pac";
