@@ -1,5 +1,7 @@
 #include "http/net_http.h"
 
+#include <chrono>
+
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/pem.h"
@@ -323,10 +325,27 @@ void TNetHTTP::OpenConnection() {
   // in its place.
   if (!trustAnchorsError_.empty()) throw ENetCertificateError(trustAnchorsError_);
   // The proxy for this URL, as the setting and the system say; one that cannot be used fails
-  // the request rather than being gone around.
-  const ProxyChoice choice = ChooseProxy(ProxySetting, [this] {
-    const auto& ask = SystemProxy ? SystemProxy : SystemProxyFor;
-    return ask(currentUri_.Protocol, currentUri_.Host);
+  // the request rather than being gone around. The system's own lookup (a PAC script,
+  // automatic detection) counts inside the connect limit; what it found goes to the log.
+  ProxyLookup.clear();
+  ProxyLookupError.clear();
+  const int connectLimit = ConnectTimeout();
+  int lookupMs = 0;
+  const ProxyChoice choice = ChooseProxy(ProxySetting, [this, connectLimit, &lookupMs] {
+    if (SystemProxy) return SystemProxy(currentUri_.Protocol, currentUri_.Host);
+    const bool v6 = currentUri_.Host.find(':') != std::string::npos;
+    const std::string host = v6 ? "[" + currentUri_.Host + "]" : currentUri_.Host;
+    const auto start = std::chrono::steady_clock::now();
+    SystemProxyAnswer answer =
+        AskSystemProxy(currentUri_.Protocol + "://" + host + ":" + currentUri_.Port +
+                           currentUri_.Path + currentUri_.Document,
+                       currentUri_.Protocol, currentUri_.Host, connectLimit);
+    lookupMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    ProxyLookup = answer.lookup;
+    ProxyLookupError = answer.lookupError;
+    return answer.proxy;
   });
   if (!choice.error.empty()) throw ENetProxyError(choice.error);
   const std::string proxyHost = choice.proxy ? choice.proxy->host : std::string();
@@ -347,6 +366,9 @@ void TNetHTTP::OpenConnection() {
     const bool v6 = proxyHost.find(':') != std::string::npos;
     OnProxy(*this, (v6 ? "[" + proxyHost + "]" : proxyHost) + ":" + std::to_string(proxyPort),
             choice.source);
+  } else if (!ProxyLookupError.empty() && OnProxy) {
+    // The system's lookup failed in part and the request goes directly: said, with why.
+    OnProxy(*this, "", choice.source);
   }
   request_.ConnectionKind = choice.proxy ? (tls ? ckTlsProxy : ckProxy) : (tls ? ckTls : ckDirect);
   SetHost(currentUri_.Host);
@@ -358,7 +380,20 @@ void TNetHTTP::OpenConnection() {
     request_.AcceptEncoding += "identity";
   }
 
-  EnsureConnected();
+  // The connect gets what the lookup left of the limit; a lookup that used it all fails the
+  // request, as a connect that took that long would.
+  if (connectLimit > 0 && lookupMs > 0) {
+    if (lookupMs >= connectLimit) throw ENetConnectTimeout(kTextConnectTimeout);
+    struct RestoreLimit {
+      TNetHTTP& client;
+      int limit;
+      ~RestoreLimit() { client.SetConnectTimeout(limit); }
+    } restore{*this, connectLimit};
+    SetConnectTimeout(connectLimit - lookupMs);
+    EnsureConnected();
+  } else {
+    EnsureConnected();
+  }
   SendRequestHead();
   if ((request_.Method == "POST" || request_.Method == "PUT") && request_.SourceStream) {
     IO().Write(*request_.SourceStream, 0, false);

@@ -103,6 +103,9 @@ class TNetHTTP : public TNetTCPClient {
   std::string ProxySetting = "none";
   // The system's answer for "system" (null: net/proxy_system.h's); tests put their own here.
   std::function<std::string(std::string_view scheme, std::string_view host)> SystemProxy;
+  // What the system's own settings gave for the current request ("" where they were not read,
+  // as with the environment): where the answer came from, and why a step failed.
+  std::string ProxyLookup, ProxyLookupError;
 
   // https:// trust: SetTrustAnchors (DER certificates, the only ones trusted; none: the system's
   // store) or LoadTrustAnchors, which reads them from a PEM or DER file. A file that cannot be read

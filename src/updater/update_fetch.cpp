@@ -90,8 +90,13 @@ void LogRedirect(TNetHTTP& sender, std::string& location, int hop, bool&, std::s
 // A request that goes through a proxy says which one, and whether the setting or the system
 // named it.
 void LogProxy(TNetHTTP& sender, const std::string& proxy, const std::string& source) {
-  Log().Write("proxy", {Field("url", MaskUrlPassword(sender.CurrentUrl())), Field("proxy", proxy),
-                        Field("source", source)});
+  LogFields fields{Field("url", MaskUrlPassword(sender.CurrentUrl())),
+                   Field("proxy", proxy.empty() ? "direct" : proxy), Field("source", source)};
+  if (!sender.ProxyLookup.empty()) fields.push_back(Field("lookup", sender.ProxyLookup));
+  if (!sender.ProxyLookupError.empty()) {
+    fields.push_back(Field("lookup_error", sender.ProxyLookupError));
+  }
+  Log().Write("proxy", fields);
 }
 
 }  // namespace
