@@ -1,6 +1,7 @@
 // `proxy=system` on Windows: the user's Internet settings in the test prefix's registry (a manual
 // proxy and its bypass list, a PAC script served by the test's nginx), resolved by the system's own
-// resolver, with squid (tests/update_e2e/proxy_server.sh) as the proxy they name.
+// resolver, with squid (tests/update_e2e/proxy_server.sh) as the proxy they name. It runs alone
+// (extra.cmake): the settings belong to the whole prefix.
 #include <gtest/gtest.h>
 
 #include <chrono>
