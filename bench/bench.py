@@ -9,6 +9,8 @@
   bench/bench.py update-durable [MiB] [pairs]  the same vs curl + sync + cp + sync (as flushed)
   bench/bench.py update-signed [MiB] [pairs]   a signed update (check, signature, digest while
                                           downloading, durable install) vs curl + sha256sum + cp + sync
+  bench/bench.py update-proxy [MiB] [pairs]    the same signed update through a squid on loopback
+                                          vs curl -x + sha256sum + cp + sync through that squid
   bench/bench.py update-progress [MiB] [pairs]  the launcher updating with its wait window and
                                           progress bar on a virtual display vs with no display
   bench/bench.py startup [runs]           exec to the Java start, minus the 1 s start timer
@@ -24,6 +26,7 @@ Big files live under build/bench/ and are deleted at the end of each run (--keep
 import os
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -110,6 +113,77 @@ class Nginx:
 
     def stop(self):
         subprocess.run([os.path.join(ROOT, "scripts", "nginx.sh"), "stop", self.dir], check=True)
+
+
+class Squid:
+    """A throw-away squid on a free loopback port (never its usual one), with a minimal config in
+    a temp dir. It caches nothing: both sides fetch the same object in every pair, and with a
+    cache whoever went second would read squid's copy instead of nginx's, so the order in a pair
+    would decide the figure; a 256 MiB object is beyond squid's default object size limit anyway.
+    Each request is logged, so a run can show that the transfers really went through it."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="squid-", dir=WORK)
+        os.chmod(self.dir, 0o777)  # squid started as root writes its logs as its own user
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        self.port = probe.getsockname()[1]
+        probe.close()
+        self.access_log = os.path.join(self.dir, "access.log")
+        conf = os.path.join(self.dir, "squid.conf")
+        with open(conf, "w") as f:
+            f.write("http_port 127.0.0.1:%d\n"
+                    "pid_filename %s/squid.pid\n"
+                    "access_log stdio:%s\n"
+                    "cache_log %s/cache.log\n"
+                    "cache_store_log none\n"
+                    "coredump_dir %s\n"
+                    "cache deny all\n"
+                    "cache_mem 8 MB\n"
+                    "shutdown_lifetime 0 seconds\n"
+                    "acl loopback src 127.0.0.0/8\n"
+                    "http_access allow loopback\n"
+                    "http_access deny all\n"
+                    % (self.port, self.dir, self.access_log, self.dir, self.dir))
+        # In the foreground (-N), so that this process owns it and stops it by its id.
+        self.process = subprocess.Popen(["squid", "-N", "-f", conf], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 1).close()
+                break
+            except OSError:
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    self.stop()
+                    raise SystemExit("squid did not start")
+                time.sleep(0.05)
+        self.url = "http://127.0.0.1:%d" % self.port
+
+    def requests(self, path, wanted=None):
+        """How many requests for a URL ending in `path` squid has logged. squid logs a request
+        once it has ended, which may come just after its client has the last byte: with `wanted`,
+        waits a bounded while for that many."""
+        deadline = time.monotonic() + 5
+        while True:
+            count = 0
+            if os.path.exists(self.access_log):
+                with open(self.access_log) as f:
+                    count = sum(1 for line in f
+                                if len(line.split()) > 6 and line.split()[6].endswith(path))
+            if wanted is None or count >= wanted or time.monotonic() > deadline:
+                return count
+            time.sleep(0.02)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def timed(command):
@@ -289,8 +363,9 @@ def update(mib, pairs, durable=False):
               median([r["ours"][1] for r in rows]) / 1024))
 
 
-def update_signed(mib, pairs):
-    """The whole signed update against doing the same checks by hand: curl, sha256sum, cp, sync."""
+def update_signed(mib, pairs, through_proxy=False):
+    """The whole signed update against doing the same checks by hand: curl, sha256sum, cp, sync.
+    With `through_proxy` both go through the same squid on loopback."""
     os.makedirs(WORK, exist_ok=True)
     server = Nginx()
     keys = tempfile.mkdtemp(prefix="keys-", dir=WORK)
@@ -306,16 +381,21 @@ def update_signed(mib, pairs):
                    check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(published, "version.txt")) as f:
         sha = f.read().split("sha256=")[1].split()[0]
+    proxy = Squid() if through_proxy else None
     install = Install("[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=1\nurl=%s\nversion=1\n"
-                      "publicKey=pub.pem\n" % server.url("signed/"))
+                      "publicKey=pub.pem\n%s" % (server.url("signed/"),
+                                                  "proxy=%s\n" % proxy.url if proxy else ""))
     shutil.copy2(pub, os.path.join(install.dir, "pub.pem"))
     tmp = os.path.join(WORK, "curl.tmp")
     jar = os.path.join(WORK, "curl.jar")
+    curl = ["curl", "-s"] + (["-x", proxy.url] if proxy else [])
+    what = "curl%s + sha256sum + cp + sync" % (" -x" if proxy else "")
     rows = []
     try:
         for i in range(pairs):
             pair = {}
             for who in (("ours", "curl") if i % 2 == 0 else ("curl", "ours")):
+                seen = proxy.requests("/signed/AppRunner.tmp") if proxy else 0
                 if who == "ours":
                     process, t0 = install.start(0)
                     started = install.java_started()
@@ -329,7 +409,7 @@ def update_signed(mib, pairs):
                     drop_file(tmp)
                     drop_file(jar)
                     t0 = time.monotonic_ns()
-                    subprocess.run(["curl", "-s", "-o", tmp, server.url("signed/AppRunner.tmp")],
+                    subprocess.run(curl + ["-o", tmp, server.url("signed/AppRunner.tmp")],
                                    check=True)
                     out = subprocess.run(["sha256sum", tmp], check=True, capture_output=True,
                                          text=True).stdout
@@ -338,14 +418,18 @@ def update_signed(mib, pairs):
                     subprocess.run(["cp", tmp, jar], check=True)
                     subprocess.run(["sync", jar], check=True)
                     pair[who] = ((time.monotonic_ns() - t0) / 1e9, 0)
+                if proxy and proxy.requests("/signed/AppRunner.tmp", seen + 1) != seen + 1:
+                    raise SystemExit("%s did not fetch the jar through the proxy" % who)
             rows.append(pair)
-            print("pair %d: launcher %.2f s (peak RSS %d KiB) | curl + sha256sum + cp + sync %.2f s"
-                  " | ratio %.3f" % (i + 1, pair["ours"][0], pair["ours"][1], pair["curl"][0],
-                                     ratio(pair["ours"][0], pair["curl"][0])), flush=True)
+            print("pair %d: launcher %.2f s (peak RSS %d KiB) | %s %.2f s | ratio %.3f" % (
+                i + 1, pair["ours"][0], pair["ours"][1], what, pair["curl"][0],
+                ratio(pair["ours"][0], pair["curl"][0])), flush=True)
     finally:
         drop_file(tmp)
         drop_file(jar)
         install.remove()
+        if proxy:
+            proxy.stop()
         server.stop()
         shutil.rmtree(keys, ignore_errors=True)
         if not KEEP:
@@ -353,9 +437,9 @@ def update_signed(mib, pairs):
             drop_file(source)
     ours = median([r["ours"][0] for r in rows])
     theirs = median([r["curl"][0] for r in rows])
-    print("median: launcher %.2f s (start timer taken off), curl + sha256sum + cp + sync %.2f s, "
+    print("median: launcher %.2f s (start timer taken off), %s %.2f s, "
           "ratio %.3f (median of pair ratios %.3f); launcher peak RSS %.1f MiB" % (
-              ours, theirs, ratio(ours, theirs), median([ratio(r["ours"][0], r["curl"][0]) for r in rows]),
+              ours, what, theirs, ratio(ours, theirs), median([ratio(r["ours"][0], r["curl"][0]) for r in rows]),
               median([r["ours"][1] for r in rows]) / 1024))
 
 
@@ -627,6 +711,8 @@ def main():
         update(*(rest + [256, 5][len(rest):]), durable=True)
     elif kind == "update-signed":
         update_signed(*(rest + [256, 5][len(rest):]))
+    elif kind == "update-proxy":
+        update_signed(*(rest + [256, 5][len(rest):]), through_proxy=True)
     elif kind == "update-progress":
         update_progress(*(rest + [256, 5][len(rest):]))
     elif kind == "startup":

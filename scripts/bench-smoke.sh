@@ -9,8 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # mode and its tiny arguments: 1 MiB and one pair, one run, one second.
 runs=(
   "download 1 1" "https 1 1" "memory 1 1" "memory-null 1 1"
-  "update 1 1" "update-durable 1 1" "update-signed 1 1" "update-progress 1 1"
-  "startup 1" "idle 1" "footprint"
+  "update 1 1" "update-durable 1 1" "update-signed 1 1" "update-proxy 1 1" "update-progress 1 1"
+  "startup 1" "idle 1" "footprint" "zip-delta 1"
 )
 if [ $# -gt 0 ]; then
   wanted=("$@")
@@ -28,6 +28,12 @@ for run in "${runs[@]}"; do
   # The wait window's mode needs a virtual display server; without one it is skipped, loudly.
   if [ "$mode" = update-progress ] && ! command -v Xvfb >/dev/null; then
     echo "bench $mode: SKIPPED (no Xvfb, so no display for the wait window)"
+    skipped=$((skipped + 1))
+    continue
+  fi
+  # The proxy's mode needs squid; without it it is skipped, loudly.
+  if [ "$mode" = update-proxy ] && ! command -v squid >/dev/null; then
+    echo "bench $mode: SKIPPED (no squid to go through)"
     skipped=$((skipped + 1))
     continue
   fi
