@@ -77,22 +77,22 @@ ContentRange ParseContentRange(std::string_view value) {
   const std::string_view rest = text.substr(6);
   const std::size_t slash = rest.find('/');
   if (slash == std::string_view::npos) BadContentRange(value);
-  const std::string_view spec = rest.substr(0, slash);
+  const std::string_view positions = rest.substr(0, slash);
   const std::string_view complete = rest.substr(slash + 1);
   ContentRange result;
   if (complete != "*") {
     result.completeLength = Number(complete);
     if (result.completeLength < 0) BadContentRange(value);
   }
-  if (spec == "*") {
+  if (positions == "*") {
     // "bytes */*" says nothing at all.
     if (result.completeLength < 0) BadContentRange(value);
     return result;
   }
-  const std::size_t dash = spec.find('-');
+  const std::size_t dash = positions.find('-');
   if (dash == std::string_view::npos) BadContentRange(value);
-  const std::int64_t first = Number(spec.substr(0, dash));
-  const std::int64_t last = Number(spec.substr(dash + 1));
+  const std::int64_t first = Number(positions.substr(0, dash));
+  const std::int64_t last = Number(positions.substr(dash + 1));
   if (first < 0 || last < first) BadContentRange(value);
   if (result.completeLength >= 0 && last >= result.completeLength) BadContentRange(value);
   result.range = ByteRange{first, last - first + 1};

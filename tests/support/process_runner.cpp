@@ -32,6 +32,11 @@ std::string ProgramPath(const std::string& name) {
   return ExeDir() + name + (WindowsTarget() ? ".exe" : "");
 }
 
+std::filesystem::path BuildDir() {
+  // <build>/bin/<program> -> <build>
+  return std::filesystem::path(ProgramPath("orvex-launcher")).parent_path().parent_path();
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
                            const platform::EnvironmentOverrides& environment) {
   start_ = std::chrono::steady_clock::now();

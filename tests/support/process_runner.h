@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace orvex::test {
 bool WindowsTarget();
 // The path of a program built beside the test executable ("orvex-launcher", "stub-java").
 std::string ProgramPath(const std::string& name);
+// The build directory: the test executables run from its bin/, and the servers the fixtures
+// start keep their ports and logs in folders beside it (nginx/, squid/, tls/, trust/).
+std::filesystem::path BuildDir();
 
 // A child process the test starts and waits for; killed when the object goes away while it
 // still runs, so a hanging child never outlives its test.

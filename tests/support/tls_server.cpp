@@ -8,11 +8,6 @@ namespace orvex::test {
 
 namespace {
 
-std::filesystem::path BuildDir() {
-  // <build>/bin/<program> -> <build>
-  return std::filesystem::path(ProgramPath("orvex-launcher")).parent_path().parent_path();
-}
-
 std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find_first_of("\r\n"));
 }

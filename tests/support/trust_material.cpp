@@ -8,8 +8,7 @@
 namespace orvex::test {
 
 std::filesystem::path TrustMaterialDir() {
-  // <build>/bin/<program> -> <build>/trust
-  return std::filesystem::path(ProgramPath("orvex-launcher")).parent_path().parent_path() / "trust";
+  return BuildDir() / "trust";
 }
 
 std::string TrustMaterial(const std::string& name) {

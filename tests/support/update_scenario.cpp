@@ -18,8 +18,7 @@ namespace orvex::test {
 namespace {
 
 std::filesystem::path ServerDir() {
-  // <build>/bin/<program> -> <build>/nginx
-  return std::filesystem::path(ProgramPath("orvex-launcher")).parent_path().parent_path() / "nginx";
+  return BuildDir() / "nginx";
 }
 
 }  // namespace

@@ -30,16 +30,14 @@ const std::string kSettingsKey =
 
 std::string SquidPort() {
   // <build>/bin/<program> -> <build>/squid/port
-  const fs::path dir =
-      fs::path(test::ProgramPath("orvex-launcher")).parent_path().parent_path() / "squid";
+  const fs::path dir = test::BuildDir() / "squid";
   const std::string text = ReadFile(dir / "port");
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
 // squid's log lines for the requests to one published directory.
 std::string SquidLog(const std::string& name) {
-  const fs::path dir =
-      fs::path(test::ProgramPath("orvex-launcher")).parent_path().parent_path() / "squid";
+  const fs::path dir = test::BuildDir() / "squid";
   std::string lines;
   std::istringstream in(ReadFile(dir / "access.log"));
   for (std::string line; std::getline(in, line);) {

@@ -22,8 +22,7 @@ using test::ReadFile;
 using test::TestName;
 
 fs::path ProxyDir() {
-  // <build>/bin/<program> -> <build>/squid
-  return fs::path(test::ProgramPath("orvex-launcher")).parent_path().parent_path() / "squid";
+  return test::BuildDir() / "squid";
 }
 
 std::string ProxyPort(const std::string& file) {

@@ -24,9 +24,7 @@ using test::ReadFile;
 using test::TestName;
 
 fs::path RedirectDir() {
-  // <build>/bin/<program> -> <build>/nginx-redirect
-  return fs::path(test::ProgramPath("orvex-launcher")).parent_path().parent_path() /
-         "nginx-redirect";
+  return test::BuildDir() / "nginx-redirect";
 }
 
 std::string PortOf(const std::string& file) {
