@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "openssl_library.h"
+#include "platform/posix/openssl_library.h"
 
 namespace orvex::platform {
 

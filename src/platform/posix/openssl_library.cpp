@@ -1,4 +1,4 @@
-#include "openssl_library.h"
+#include "platform/posix/openssl_library.h"
 
 #include <dlfcn.h>
 

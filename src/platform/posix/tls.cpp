@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "openssl_library.h"
+#include "platform/posix/openssl_library.h"
 
 namespace orvex::platform {
 
