@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throw-away nginx on 127.0.0.1 serving a directory:
 #   start DIR [NAME CERT KEY]... | stop DIR
-# DIR/root is served over plain HTTP on the port written to DIR/port. Each NAME CERT KEY adds a
+# DIR/root is served over plain HTTP on the port written to DIR/port (DIR/root/slow/ at 64 KiB/s
+# per reply, for tests that need a transfer caught midway). Each NAME CERT KEY adds a
 # TLS port serving the same root with that certificate (PEM) and key, written to
 # DIR/tls_port_NAME; the first one's port is also written to DIR/tls_port.
 set -euo pipefail
@@ -52,6 +53,8 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $dir/root;
+    # A slow link for the tests that stop a launcher mid-jar: every reply under /slow/ trickles.
+    location /slow/ { limit_rate 64k; }
   }$tls_servers
 }
 CONF
