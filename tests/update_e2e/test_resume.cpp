@@ -40,7 +40,8 @@ std::pair<std::string, std::int64_t> LastLogged(const std::string& path) {
 }
 
 TEST(UpdateResumeTest, ALauncherKilledMidJarFetchesOnlyTheRestAtItsNextStart) {
-  test::PublishedDir server("slow/resume");
+  // 64 KiB/s: the jar takes seconds, so the launcher can be caught midway.
+  test::PublishedDir server("link/64k/resume");
   const std::string jar = test::JarBytes(2);
   const auto size = static_cast<std::int64_t>(jar.size());
   server.Put("version.txt",
@@ -78,7 +79,7 @@ TEST(UpdateResumeTest, ALauncherKilledMidJarFetchesOnlyTheRestAtItsNextStart) {
   EXPECT_EQ(download->Get("resumedFrom"), std::to_string(kept));
   EXPECT_EQ(download->Get("bytes"), std::to_string(size - kept));
   EXPECT_EQ(download->Get("status"), "206");
-  EXPECT_EQ(LastLogged("/slow/resume/AppRunner.tmp"),
+  EXPECT_EQ(LastLogged("/link/64k/resume/AppRunner.tmp"),
             std::make_pair(std::string("206"), size - kept))
       << "the server sent more than the rest";
 }
