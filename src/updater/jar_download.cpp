@@ -51,7 +51,8 @@ bool IsCut(const std::exception_ptr& failure) {
   }
 }
 
-// The server would not continue the kept part: a 416, or a 206 that does not fit it.
+// The kept part cannot be continued: a 416, a 206 that does not fit it, or a whole kept file
+// that fails the digest.
 bool IsRangeRefused(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -201,6 +202,19 @@ class TJarDownload {
         } catch (const Exception& failure) {
           throw EKeptUnreadable(failure.what());
         }
+      }
+      if (resumable_ && kept == request_.expectedSize) {
+        // A run stopped after the last byte but before the file was checked: nothing to ask for
+        // (a range past the end would only be refused). A mismatch starts the file over.
+        try {
+          digest.Check(request_.expectedSize, request_.expectedSha256);
+        } catch (const Exception& failure) {
+          throw EResumeRefused(failure.what());
+        }
+        result_.resumedFrom = kept;
+        file.reset();
+        CheckWholeJar(request_);
+        return;
       }
       TCappedStream capped(digest, request_.sizeLimit);
       const std::int64_t before = result_.bytes;

@@ -104,6 +104,8 @@ std::string Header(const std::string& received, const std::string& name) {
 
 TEST(JarResumeTest, GoesOnFromTheKeptPartOrStartsOver) {
   const std::string half = kJar.substr(0, static_cast<std::size_t>(kHalf));
+  std::string corruptedWhole = kJar;
+  corruptedWhole[100] ^= 0x20;
   struct Case {
     const char* what;
     std::string kept;  // empty: nothing kept from before
@@ -143,6 +145,13 @@ TEST(JarResumeTest, GoesOnFromTheKeptPartOrStartsOver) {
        {{range, kTag}, {"", ""}},
        0},
       {"a kept part longer than the manifest's size", kJar + "x", {Answer(Whole())}, {{"", ""}}, 0},
+      // Stopped after the last byte, before the checks: nothing left to ask for.
+      {"a whole kept file", kJar, {Answer(Whole())}, {}, kSize},
+      {"a whole kept file that fails the digest starts over",
+       corruptedWhole,
+       {Answer(Whole())},
+       {{"", ""}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,8 +170,10 @@ TEST(JarResumeTest, GoesOnFromTheKeptPartOrStartsOver) {
       EXPECT_EQ(Header(received, "Range"), c.asked[i].first) << "request " << i;
       EXPECT_EQ(Header(received, "If-Range"), c.asked[i].second) << "request " << i;
     }
-    ASSERT_FALSE(download.progress.empty());
-    EXPECT_EQ(download.progress.back(), std::make_pair(kSize, kSize)) << "the whole file's bar";
+    if (!c.asked.empty()) {
+      ASSERT_FALSE(download.progress.empty());
+      EXPECT_EQ(download.progress.back(), std::make_pair(kSize, kSize)) << "the whole file's bar";
+    }
   }
 }
 
