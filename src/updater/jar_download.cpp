@@ -51,6 +51,17 @@ bool IsCut(const std::exception_ptr& failure) {
   }
 }
 
+// The launcher asked the transfer to stop (closed, the session ending).
+bool IsStop(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EAbort&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The kept part cannot be continued: a 416, a 206 that does not fit it, or a whole kept file
 // that fails the digest.
 bool IsRangeRefused(const std::exception_ptr& failure) {
@@ -115,6 +126,7 @@ class TJarDownload {
     bool plainAgain = false;
     bool cutAgain = false;
     for (;;) {
+      const std::int64_t arrived = result_.bytes;
       try {
         Attempt(kept, validator);
         platform::RemoveFile(record_file_);
@@ -135,11 +147,15 @@ class TJarDownload {
           RemoveBoth();
           throw;
         }
-        // Once more in this run, when the cut attempt moved the file on: a server that delivers
-        // nothing is not asked twice, and the retry is held to the same bounds (connect, read,
-        // rate floor) as the first request, so at most one more of those can pass.
+        // Once more in this run, when the cut attempt brought bytes: a server that delivers
+        // nothing is not asked twice, a stop asked for is not undone, and the retry is held to
+        // the same bounds (connect, read, rate floor) as the first request, so at most one more
+        // of those can pass.
         const std::int64_t now = FileSize(request_.targetFile);
-        if (cutAgain || now <= kept || now > request_.expectedSize) throw;
+        if (cutAgain || IsStop(failure) || result_.bytes <= arrived || now <= 0 ||
+            now > request_.expectedSize) {
+          throw;
+        }
         cutAgain = true;
         kept = now;
         validator = record->validator;

@@ -144,6 +144,11 @@ TEST(JarResumeTest, GoesOnFromTheKeptPartOrStartsOver) {
         Answer(Whole())},
        {{range, kTag}, {"", ""}},
        0},
+      {"a 200 to the range cut short goes on from what it brought",
+       half,
+       {CutAfter(kSize / 4), Answer(Rest(kSize / 4))},
+       {{range, kTag}, {"bytes=" + std::to_string(kSize / 4) + "-", kTag}},
+       kSize / 4},
       {"a kept part longer than the manifest's size", kJar + "x", {Answer(Whole())}, {{"", ""}}, 0},
       // Stopped after the last byte, before the checks: nothing left to ask for.
       {"a whole kept file", kJar, {Answer(Whole())}, {}, kSize},
