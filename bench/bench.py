@@ -506,12 +506,16 @@ def update_progress(mib, pairs):
 
 def update_resume(mib, runs):
     """Per run: a launcher killed outright (SIGKILL, no chance to tidy up) once its .tmp holds
-    half the jar, on a 10 MiB/s link (nginx's limit_rate on the jar's location; one connection),
-    then a second start that must go on from the kept part. The figure is what the second start
-    fetched, as a share of the jar: its log's bytes, checked against nginx's access log."""
+    half the jar, on a 10 MiB/s link (nginx's limit_rate on the jar's location; one connection;
+    slower for a jar under 40 MiB), then a second start that must go on from the kept part. The
+    figure is what the second start fetched, as a share of the jar: its log's bytes, checked
+    against nginx's access log."""
     os.makedirs(WORK, exist_ok=True)
     server = Nginx()
-    base = "link/10m/upd-resume/"
+    # A small jar (the smoke run's) would pass whole through the socket buffers before the kill
+    # could land at half: it gets a link slow enough to take about four seconds.
+    rate = "10m" if mib >= 40 else "%dk" % (mib * 256)
+    base = "link/%s/upd-resume/" % rate
     source = server.put_jar(base + "AppRunner.tmp", mib)
     size = os.path.getsize(source)
     digest = hashlib.sha256()
@@ -563,8 +567,8 @@ def update_resume(mib, runs):
         server.stop()
         if not KEEP:
             drop_file(source)
-    print("median share of the jar fetched by the resumed start: %.1f%% (target <= 55%%)" % (
-        100 * median(shares)))
+    print("median share of the jar fetched by the resumed start: %.1f%% (target <= 55%%), "
+          "link %sB/s" % (100 * median(shares), rate))
 
 
 def download_fields(install):
