@@ -568,7 +568,7 @@ def update_resume(mib, runs):
         if not KEEP:
             drop_file(source)
     print("median share of the jar fetched by the resumed start: %.1f%% (target <= 55%%), "
-          "link %sB/s" % (100 * median(shares), rate))
+          "nginx limit_rate %s" % (100 * median(shares), rate))
 
 
 def download_fields(install):
