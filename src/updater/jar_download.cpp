@@ -42,8 +42,6 @@ bool IsCut(const std::exception_ptr& failure) {
     return true;
   } catch (const ENetConnectException&) {
     return true;
-  } catch (const ENetHTTPBodyIncomplete&) {
-    return true;
   } catch (const EAbort&) {
     return true;
   } catch (...) {
