@@ -101,7 +101,9 @@ class TJarDownload {
         progress_(progress),
         result_(result),
         record_file_(PartialRecordFile(request.targetFile)),
-        resumable_(request.expectedSize >= 0 && !request.expectedSha256.empty()) {
+        // A jar over the limit fails whatever arrives: nothing of it is worth keeping.
+        resumable_(request.expectedSize >= 0 && !request.expectedSha256.empty() &&
+                   request.expectedSize <= request.sizeLimit) {
     wanted_.version = request.version;
     wanted_.size = request.expectedSize;
     wanted_.sha256 = request.expectedSha256;

@@ -35,13 +35,14 @@ std::int64_t DownloadLimit(std::int64_t expectedSize, std::int32_t maxSizeMiB);
 // Succeeds only for a whole zip archive of the expected size and digest; the whole digest is
 // checked even when part of the file was kept from before.
 //
-// When the manifest names both size and digest (nothing less can prove a joined file), a
-// transfer cut short (the connection lost, too slow, silent) keeps the target and its record, and
-// the next call asks for the rest with Range and If-Range; this call retries so once itself when
-// the cut attempt had moved bytes. A 200 instead of a 206 starts over on the same reply; a 416 or
-// a 206 of another range or file starts over with a plain request once. Any other failure, or a
-// record of another manifest or URL, leaves neither file behind. On success the record is gone and
-// the target holds the verified jar. Never raises.
+// When the manifest names both size and digest (nothing less can prove a joined file) and the
+// size is within the limit, a transfer cut short (the connection lost, too slow, silent, stopped)
+// keeps the target and its record, and the next call asks for the rest with Range and If-Range;
+// this call retries so once itself when the cut attempt had brought bytes. A 200 instead of a
+// 206 starts over on the same reply; a 416, or a 206 of another range or file, starts over with a
+// plain request once; a kept part that is already whole is checked without a request. Any other
+// failure, or a record of another manifest or URL, leaves neither file behind. On success the
+// record is gone and the target holds the verified jar. Never raises.
 JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& request,
                               const TUpdateFetch::Progress& progress);
 

@@ -304,18 +304,32 @@ TEST(JarResumeTest, KeepsACutPartOnlyForTheSameFileAndRemovesItOnAnyOtherFailure
   }
 }
 
-TEST(JarResumeTest, WithoutSizeAndDigestNothingIsKept) {
-  // Nothing could prove a joined file: the kept part and its record go, the cut one too.
-  test::ScriptedServer server(CutAfter(kHalf));
-  Download download(server);
-  download.Keep(kJar.substr(0, static_cast<std::size_t>(kHalf)));
-  download.request.expectedSha256.clear();
+TEST(JarResumeTest, NothingIsKeptWhenNoWholeFileCouldCome) {
+  // Without size and digest nothing could prove a joined file; a jar over the limit fails
+  // whatever arrives. Either way the kept part and its record go, and so does the cut one.
+  struct Case {
+    const char* what;
+    bool digest;
+    std::int64_t limit;
+  };
+  const Case cases[] = {
+      {"no digest named", false, 1 << 20},
+      {"the manifest's size over the limit", true, kSize - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScriptedServer server(CutAfter(kHalf));
+    Download download(server);
+    download.Keep(kJar.substr(0, static_cast<std::size_t>(kHalf)));
+    if (!c.digest) download.request.expectedSha256.clear();
+    download.request.sizeLimit = c.limit;
 
-  const JarDownloadResult result = download.Run();
-  EXPECT_NE(result.failure, nullptr);
-  EXPECT_EQ(Header(server.Received(0), "Range"), "");
-  EXPECT_FALSE(fs::exists(download.request.targetFile));
-  EXPECT_FALSE(fs::exists(download.RecordFile()));
+    const JarDownloadResult result = download.Run();
+    EXPECT_NE(result.failure, nullptr);
+    EXPECT_EQ(Header(server.Received(0), "Range"), "");
+    EXPECT_FALSE(fs::exists(download.request.targetFile));
+    EXPECT_FALSE(fs::exists(download.RecordFile()));
+  }
 }
 
 TEST(JarResumeTest, TheRecordIsWrittenBeforeTheBodyArrives) {
