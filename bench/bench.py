@@ -13,6 +13,9 @@
                                           vs curl -x + sha256sum + cp + sync through that squid
   bench/bench.py update-progress [MiB] [pairs]  the launcher updating with its wait window and
                                           progress bar on a virtual display vs with no display
+  bench/bench.py update-resume [MiB] [runs]  the launcher killed outright (SIGKILL) once half the
+                                          jar has arrived on a 10 MiB/s link: the share of the jar
+                                          the next start fetches (target <= 55%)
   bench/bench.py startup [runs]           exec to the Java start, minus the 1 s start timer
   bench/bench.py idle [seconds]           CPU time, wake-ups and peak RSS while watching
   bench/bench.py footprint                executable sizes
@@ -23,7 +26,10 @@
 
 Big files live under build/bench/ and are deleted at the end of each run (--keep keeps them).
 """
+import hashlib
+import filecmp
 import os
+import re
 import shutil
 import signal
 import socket
@@ -260,12 +266,14 @@ class Install:
         self.stamp = os.path.join(self.dir, "java-start")
         self.data = os.path.join(self.dir, "userdata")
 
-    def start(self, java_ms, display=None):
+    def start(self, java_ms, display=None, fresh=True):
         """Starts the launcher; returns it and the monotonic time (ns) just before. With a
-        display the wait window (and its progress bar) is shown there."""
+        display the wait window (and its progress bar) is shown there. `fresh` starts from an
+        empty data directory; otherwise what the last run left there stays."""
         drop_file(self.stamp)
-        shutil.rmtree(self.data, ignore_errors=True)
-        os.makedirs(self.data)
+        if fresh:
+            shutil.rmtree(self.data, ignore_errors=True)
+        os.makedirs(self.data, exist_ok=True)
         env = dict(os.environ)
         env.pop("DISPLAY", None)  # no wait window: the download itself is measured
         if display:
@@ -496,6 +504,83 @@ def update_progress(mib, pairs):
                                                  median([ratio(r["window"][k], r["none"][k]) for r in rows])))
 
 
+def update_resume(mib, runs):
+    """Per run: a launcher killed outright (SIGKILL, no chance to tidy up) once its .tmp holds
+    half the jar, on a 10 MiB/s link (nginx's limit_rate on the jar's location; one connection;
+    slower for a jar under 40 MiB), then a second start that must go on from the kept part. The
+    figure is what the second start fetched, as a share of the jar: its log's bytes, checked
+    against nginx's access log."""
+    os.makedirs(WORK, exist_ok=True)
+    server = Nginx()
+    # A small jar (the smoke run's) would pass whole through the socket buffers before the kill
+    # could land at half: it gets a link slow enough to take about four seconds.
+    rate = "10m" if mib >= 40 else "%dk" % (mib * 256)
+    base = "link/%s/upd-resume/" % rate
+    source = server.put_jar(base + "AppRunner.tmp", mib)
+    size = os.path.getsize(source)
+    digest = hashlib.sha256()
+    with open(source, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    server.put_text(base + "version.txt", "2\nsize=%d\nsha256=%s\n" % (size, digest.hexdigest()))
+    install = Install("[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=1\nurl=%s\nversion=1\n"
+                      % server.url(base))
+    data = os.path.join(install.data, ".AppRunner")
+    tmp = os.path.join(data, "AppRunner.tmp")
+    access_log = os.path.join(server.dir, "access.log")
+    shares = []
+    try:
+        for i in range(runs):
+            process, _ = install.start(0)
+            deadline = time.monotonic() + 600
+            while not os.path.exists(tmp) or os.path.getsize(tmp) < size // 2:
+                if process.poll() is not None:
+                    raise SystemExit("the launcher ended before half the jar arrived")
+                if time.monotonic() > deadline:
+                    raise SystemExit("half the jar never arrived")
+                time.sleep(0.001)
+            process.kill()
+            process.wait()
+            kept = os.path.getsize(tmp)
+            logged = os.path.getsize(access_log) if os.path.exists(access_log) else 0
+            process, t0 = install.start(0, fresh=False)
+            started = install.java_started()
+            end(process)
+            if not filecmp.cmp(os.path.join(data, "AppRunner.jar"), source, shallow=False):
+                raise SystemExit("the resumed run did not install the published jar")
+            fields = download_fields(install)
+            fetched = int(fields["bytes"])
+            with open(access_log) as f:
+                f.seek(logged)
+                served = [int(m.group(2)) for m in re.finditer(
+                    r'"GET /%sAppRunner.tmp HTTP/1.1" (\d{3}) (\d+)' % base, f.read())]
+            share = fetched / size
+            shares.append(share)
+            print("run %d: killed with %d of %d bytes kept (%.1f%%); the next start resumed from %s "
+                  "and fetched %d bytes (nginx sent %d): %.1f%% of the jar, %.2f s to the Java start "
+                  "(start timer taken off)" % (
+                      i + 1, kept, size, 100.0 * kept / size, fields.get("resumedFrom", "0"),
+                      fetched, sum(served), 100 * share, (started - t0) / 1e9 - START_TIMER_S),
+                  flush=True)
+    finally:
+        install.remove()
+        server.stop()
+        if not KEEP:
+            drop_file(source)
+    print("median share of the jar fetched by the resumed start: %.1f%% (target <= 55%%), "
+          "nginx limit_rate %s" % (100 * median(shares), rate))
+
+
+def download_fields(install):
+    """The fields of the launcher's successful "download" line."""
+    log = os.path.join(install.data, ".AppRunner", "orvex-launcher.log")
+    with open(log) as f:
+        for line in f:
+            if " download " in line and " ok=1" in line:
+                return dict(word.split("=", 1) for word in line.split() if "=" in word)
+    raise SystemExit("no download in the launcher's log")
+
+
 def download_ms(install):
     """The transfer's time as the launcher logged it (its "download" line)."""
     log = os.path.join(install.data, ".AppRunner", "orvex-launcher.log")
@@ -715,6 +800,8 @@ def main():
         update_signed(*(rest + [256, 5][len(rest):]), through_proxy=True)
     elif kind == "update-progress":
         update_progress(*(rest + [256, 5][len(rest):]))
+    elif kind == "update-resume":
+        update_resume(*(rest + [64, 3][len(rest):]))
     elif kind == "startup":
         startup(*(rest + [10][len(rest):]))
     elif kind == "idle":

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A throw-away nginx on 127.0.0.1 serving a directory:
 #   start DIR [NAME CERT KEY]... | stop DIR
-# DIR/root is served over plain HTTP on the port written to DIR/port. Each NAME CERT KEY adds a
-# TLS port serving the same root with that certificate (PEM) and key, written to
-# DIR/tls_port_NAME; the first one's port is also written to DIR/tls_port.
+# DIR/root is served over plain HTTP on the port written to DIR/port; what lies under
+# DIR/root/link/RATE/ (RATE as nginx writes one: 64k, 10m) trickles at that rate per reply, for
+# tests and benchmarks that need a slow link. Each NAME CERT KEY adds a TLS port serving the
+# same root with that certificate (PEM) and key, written to DIR/tls_port_NAME; the first one's
+# port is also written to DIR/tls_port.
 set -euo pipefail
 action=$1 dir=$(mkdir -p "$2" && cd "$2" && pwd)
 shift 2
@@ -49,9 +51,14 @@ http {
   scgi_temp_path $dir/tmp;
   default_type application/octet-stream;
   sendfile on;
+  map \$uri \$link_rate {
+    "~^/link/(?<rate>[0-9]+[km]?)/" \$rate;
+    default 0;
+  }
   server {
     listen 127.0.0.1:$port;
     root $dir/root;
+    limit_rate \$link_rate;
   }$tls_servers
 }
 CONF

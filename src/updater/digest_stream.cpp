@@ -1,5 +1,8 @@
 #include "updater/digest_stream.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/exception.h"
 #include "platform/crypto.h"
 #include "updater/manifest.h"
@@ -67,6 +70,26 @@ std::size_t TDigestStream::Write(const void* data, std::size_t count) {
     hashed_ += static_cast<std::int64_t>(written);
   }
   return written;
+}
+
+void TDigestStream::HashKept(std::int64_t length) {
+  hash_.Restart();
+  hashed_ = 0;
+  broken_ = false;
+  target_.SetPosition(0);
+  std::vector<std::uint8_t> block(64 * 1024);
+  while (hashed_ < length) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(length - hashed_, std::ssize(block)));
+    const std::size_t got = target_.Read(block.data(), want);
+    if (got == 0) {
+      throw Exception("The kept part of the download cannot be read back: " +
+                      std::to_string(hashed_) + " of " + std::to_string(length) + " bytes");
+    }
+    hash_.Update(block.data(), got);
+    hashed_ += static_cast<std::int64_t>(got);
+  }
+  target_.SetPosition(length);
 }
 
 void TDigestStream::Check(std::int64_t size, const std::string& sha256) {

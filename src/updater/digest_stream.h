@@ -48,6 +48,11 @@ class TDigestStream : public TFilterStream {
   // The bytes the digest covers.
   std::int64_t Received() const { return hashed_; }
 
+  // Takes the first `length` bytes the target already holds (a part kept from a cut download)
+  // into the digest, read back from the target, and leaves the target positioned after them, so
+  // the rest of the file can follow by writes. Raises Exception when they cannot all be read.
+  void HashKept(std::int64_t length);
+
   // Once, after the transfer. Raises Exception unless what was written has `size` bytes (when size
   // is not -1) and the digest `sha256` (lowercase hexadecimal, when not empty): "Size mismatch:
   // ..." or "Digest mismatch: ...".

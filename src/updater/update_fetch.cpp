@@ -163,15 +163,38 @@ void TUpdateFetch::Signature(const std::string& url, TStream& target) {
 }
 
 FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int64_t limit,
-                               std::int64_t freeSpace, const Progress& progress) {
+                               std::int64_t freeSpace, const Progress& progress,
+                               const JarResume& resume) {
   // The jar may come from a cache: its digest decides what installs.
   client_.Request().CacheControl.clear();
   TNetHTTP& client = client_;
+  const std::int64_t from = resume.from;
   TFreeSpaceStream fits(target, freeSpace);
-  TProgressStream counted(fits, [&client, &progress](std::int64_t position) {
-    if (progress) progress(position, KnownBodySize(client));
+  TProgressStream counted(fits, [&client, &progress, from](std::int64_t position) {
+    if (!progress) return;
+    std::int64_t total = KnownBodySize(client);
+    if (total >= 0 && client.ResponseCode() == 206) total += from;
+    progress(position, total);
   });
-  return Get(client_, url, counted, DownloadOptions(limit, freeSpace));
+  TNetHTTPRequestOptions options = DownloadOptions(limit, freeSpace);
+  if (resume.onHead) {
+    options.CheckAnnouncedLength = [bounds = options.CheckAnnouncedLength, &resume,
+                                    &client](std::int64_t length) {
+      bounds(length);
+      resume.onHead(client);
+    };
+  }
+  if (from > 0) {
+    client_.Request().Range = std::to_string(from) + "-";
+    if (!resume.validator.empty()) {
+      client_.Request().CustomHeaders.SetValue("If-Range", resume.validator);
+    }
+  }
+  FetchOutcome outcome = Get(client_, url, counted, options);
+  // The client serves every later request too: none of them may inherit the range.
+  client_.Request().Range.clear();
+  client_.Request().CustomHeaders.SetValue("If-Range", "");
+  return outcome;
 }
 
 }  // namespace orvex

@@ -37,6 +37,16 @@ TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpac
 // The HTTP client of the updater's form description.
 TNetHTTP* DescribedClient(const TComponent& form);
 
+// How a jar request goes on from a kept part: it asks "Range: bytes=<from>-" with "If-Range:
+// <validator>" (neither when `from` is 0), and `onHead`, when set, is shown every success's head
+// (status and headers) after the bounds' checks and before its body starts; raising there refuses
+// the body.
+struct JarResume {
+  std::int64_t from = 0;
+  std::string validator;
+  std::function<void(TNetHTTP& client)> onHead;
+};
+
 class TUpdateFetch {
  public:
   // After each write: the body's bytes so far, and its announced size (-1 when not known).
@@ -54,9 +64,11 @@ class TUpdateFetch {
   void Signature(const std::string& url, TStream& target);
   // The jar within the download's bounds. A 2xx reply announcing more than `limit` bytes, or
   // more than `freeSpace` (when >= 0), is refused before its body starts; a body without an
-  // announced length fails as soon as it grows past `freeSpace`.
+  // announced length fails as soon as it grows past `freeSpace`. The body is written from the
+  // target's position on; progress counts the target's position against the whole file's size
+  // (the announced rest plus the kept part when a 206 answers a range).
   FetchOutcome Jar(const std::string& url, TStream& target, std::int64_t limit,
-                   std::int64_t freeSpace, const Progress& progress);
+                   std::int64_t freeSpace, const Progress& progress, const JarResume& resume = {});
 
  private:
   TNetHTTP& client_;

@@ -150,6 +150,7 @@ void TFormUpdate::DownloadUpdate() {
   request.url = settings_.url + jarName_ + ".tmp";
   request.targetFile = paths_.tmpFile;
   request.sizeLimit = DownloadLimit(remote_.size, settings_.maxSizeMiB);
+  request.version = remote_.version;
   request.expectedSize = remote_.size;
   request.expectedSha256 = remote_.sha256;
   std::int64_t start = NowMs();
@@ -184,19 +185,28 @@ void TFormUpdate::DownloadUpdate() {
     result = DownloadJar(fetch, request, WaitWindowProgress());
     if (result.failure) std::rethrow_exception(result.failure);
     const std::int64_t ms = MillisecondsSince(start);
-    Log().Write("download",
-                {Field("url", MaskUrlPassword(request.url)), Field("status", result.status),
-                 Field("bytes", result.bytes), Field("ms", ms),
-                 Field("KiBps", KiBPerSecond(result.bytes, ms)), Field("ok", 1),
-                 Field("digest", remote_.sha256.empty() ? "none" : "verified")});
+    LogFields fields{Field("url", MaskUrlPassword(request.url)),
+                     Field("status", result.status),
+                     Field("bytes", result.bytes),
+                     Field("ms", ms),
+                     Field("KiBps", KiBPerSecond(result.bytes, ms)),
+                     Field("ok", 1),
+                     Field("digest", remote_.sha256.empty() ? "none" : "verified")};
+    if (result.resumedFrom > 0) fields.push_back(Field("resumedFrom", result.resumedFrom));
+    Log().Write("download", fields);
     state_ = InstallJar(paths_, remote_.version, state_, store_).state;
   } catch (...) {
     // A failed download installs nothing; the launch goes on with the jar the rules select.
     const std::int64_t ms = MillisecondsSince(start);
-    Log().Write("download", {Field("url", MaskUrlPassword(request.url)),
-                             Field("status", result.status), Field("bytes", result.bytes),
-                             Field("ms", ms), Field("KiBps", KiBPerSecond(result.bytes, ms)),
-                             Field("ok", 0), Field("error", CurrentExceptionText())});
+    LogFields fields{Field("url", MaskUrlPassword(request.url)),
+                     Field("status", result.status),
+                     Field("bytes", result.bytes),
+                     Field("ms", ms),
+                     Field("KiBps", KiBPerSecond(result.bytes, ms)),
+                     Field("ok", 0),
+                     Field("error", CurrentExceptionText())};
+    if (result.resumedFrom > 0) fields.push_back(Field("resumedFrom", result.resumedFrom));
+    Log().Write("download", fields);
   }
 }
 
