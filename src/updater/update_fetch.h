@@ -37,6 +37,12 @@ TNetHTTPRequestOptions DownloadOptions(std::int64_t limit, std::int64_t freeSpac
 // The HTTP client of the updater's form description.
 TNetHTTP* DescribedClient(const TComponent& form);
 
+// The head of a reply to a range request, as the caller sees it before any byte of the body.
+struct RangeReplyHead {
+  std::int32_t code = 0;
+  std::string contentRange, contentType, etag, lastModified;
+};
+
 class TUpdateFetch {
  public:
   // After each write: the body's bytes so far, and its announced size (-1 when not known).
@@ -57,6 +63,13 @@ class TUpdateFetch {
   // announced length fails as soon as it grows past `freeSpace`.
   FetchOutcome Jar(const std::string& url, TStream& target, std::int64_t limit,
                    std::int64_t freeSpace, const Progress& progress);
+  // Ranges of the jar ("0-99,200-299") within the download's rate floor, sent with
+  // "If-Range: `ifRange`" when that is not empty. `checkHead` sees the head of every 2xx reply
+  // before its body and raises to refuse the body; at most `maxBody` bytes of it go to `target`.
+  // Raises on any failure. (Defined in range_fetch.cpp.)
+  void Ranges(const std::string& url, const std::string& ranges, const std::string& ifRange,
+              std::int64_t maxBody, TStream& target,
+              const std::function<void(const RangeReplyHead&)>& checkHead);
 
  private:
   TNetHTTP& client_;
