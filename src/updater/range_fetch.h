@@ -24,7 +24,7 @@ struct RangeFetchLimits {
   // comment and the zip64 records, and with them the directory of most jars.
   std::int64_t tailSize = kZipTailSize;
   // Most bytes buffered from one reply holding several ranges; a longer range goes alone.
-  std::int64_t batchBytes = 4 * 1024 * 1024;
+  std::int64_t batchBytes = 1024 * 1024;
   // Most ranges asked in one request: keeps the request's head short for any server.
   std::size_t batchRanges = 32;
   // What a multipart reply may add to the bytes asked: per part (its delimiter and head) and
