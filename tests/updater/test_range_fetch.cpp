@@ -118,6 +118,7 @@ TEST(RangeFetchTest, StopsOnAnyReplyThatIsNotWhatWasAsked) {
     RangeServerOptions options;
     std::int64_t sizeOffBy;
     bool endFails;
+    int maxRequests = RangeFetchLimits().maxRequests;
   };
   const std::string jar = Jar();
   const auto size = static_cast<std::int64_t>(jar.size());
@@ -129,6 +130,8 @@ TEST(RangeFetchTest, StopsOnAnyReplyThatIsNotWhatWasAsked) {
   replaced.replacement[5000] ^= 1;
   RangeServerOptions shifted;
   shifted.partShift = 1;
+  RangeServerOptions oneByOne;
+  oneByOne.ranges = RangeServerOptions::Ranges::kFirstOnly;
   RangeServerOptions padded;
   padded.preamble = 8000;  // in lines the reader would take: only the cap refuses it
   const Case cases[] = {
@@ -137,26 +140,36 @@ TEST(RangeFetchTest, StopsOnAnyReplyThatIsNotWhatWasAsked) {
       {"the file replaced after its end was read", replaced, 0, false},
       {"a part outside what was asked", shifted, 0, false},
       {"a multipart reply far longer than its parts", padded, 0, false},
+      // The end, the batch answered with its first range, one more range: the fourth is refused.
+      {"more requests than allowed", oneByOne, 0, false, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::RangeServer server(jar, c.options);
     Client client;
-    TRangeFetch ranges(client.fetch, server.Url(), size + c.sizeOffBy);
+    RangeFetchLimits limits;
+    limits.maxRequests = c.maxRequests;
+    TRangeFetch ranges(client.fetch, server.Url(), size + c.sizeOffBy, limits);
     if (c.endFails) {
       EXPECT_THROW(ranges.FetchEnd(), ERangeFetchError);
       continue;
     }
     ranges.FetchEnd();
+    ranges.Expect(kAsked);
+    // Only whole ranges as asked reach the jar: the refused reply's bytes never do.
+    TMemoryStream out;
+    std::string whole;  // the ranges fetched before the failure, as they should read
     EXPECT_THROW(
         {
-          ranges.Expect(kAsked);
           for (const ByteRange& range : kAsked) {
-            TMemoryStream out;
             ranges.Fetch(range, out);
+            whole += jar.substr(static_cast<std::size_t>(range.offset),
+                                static_cast<std::size_t>(range.length));
           }
         },
         Exception);
+    EXPECT_TRUE(out.Text() == whole);
+    EXPECT_LE(ranges.Requests(), c.maxRequests);
   }
 }
 
