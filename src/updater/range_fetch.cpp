@@ -65,10 +65,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-std::vector<std::uint8_t> Bytes(const TMemoryStream& stream) {
-  return stream.Bytes();
-}
-
 }  // namespace
 
 TRangeFetch::TRangeFetch(TUpdateFetch& fetch, std::string url, std::int64_t size,
@@ -140,7 +136,7 @@ RemoteZipEnd TRangeFetch::FetchEnd() {
   Request({{size_ - tailLength, tailLength}}, true, tail);
   RemoteZipEnd end;
   end.offset = size_ - tailLength;
-  end.bytes = Bytes(tail);
+  end.bytes = tail.Bytes();
   const ZipEnd records = ReadZipEnd(end.bytes, size_);
   if (records.directoryOffset < end.offset) {
     // The directory starts before the tail: the rest of it, bounded as the directory is.
@@ -148,7 +144,7 @@ RemoteZipEnd TRangeFetch::FetchEnd() {
     if (missing > kZipMaxDirectorySize) Fail("the jar's directory is too large");
     TMemoryStream directory;
     Request({{records.directoryOffset, missing}}, false, directory);
-    std::vector<std::uint8_t> bytes = Bytes(directory);
+    std::vector<std::uint8_t> bytes = directory.Bytes();
     bytes.insert(bytes.end(), end.bytes.begin(), end.bytes.end());
     end.bytes = std::move(bytes);
     end.offset = records.directoryOffset;
