@@ -19,6 +19,10 @@
   bench/bench.py startup [runs]           exec to the Java start, minus the 1 s start timer
   bench/bench.py idle [seconds]           CPU time, wake-ups and peak RSS while watching
   bench/bench.py footprint                executable sizes
+  bench/bench.py update-delta [MiB] [runs]  the fat jar of zip-delta (60 MiB or more) updated
+                                          through a 10 MiB/s relay (bench/rate_relay.py, one
+                                          bucket for every connection): the whole update vs the
+                                          differential one from an installed version 1
   bench/bench.py zip-delta [MiB] [module] [descriptors]  a fat jar of MiB or more made from the
                                           system Java's modules, version 2 with one module's
                                           classes changed and every entry newly dated: what the
@@ -771,6 +775,114 @@ def zip_delta(mib, module="jdk.javadoc", descriptors=False):
             drop_file(v2)
 
 
+class Relay:
+    """bench/rate_relay.py in front of a server port: every connection shares one rate."""
+
+    def __init__(self, port, mib_per_s=10):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(ROOT, "bench", "rate_relay.py"), "127.0.0.1:%d" % port,
+             "--rate", str(mib_per_s)], stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline().split()
+        if len(line) != 2 or line[0] != "port":
+            self.stop()
+            raise SystemExit("the relay did not start")
+        self.port = int(line[1])
+
+    def url(self, name):
+        return "http://127.0.0.1:%d/%s" % (self.port, name)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def download_line(install):
+    """The fields of the last "download" line of the launcher's log in its data directory."""
+    path = os.path.join(install.data, ".AppRunner", "orvex-launcher.log")
+    fields = {}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            # date, time, zone offset, event, then the fields
+            if line.split(" ", 4)[3:4] == ["download"]:
+                fields = dict(kv.split("=", 1) for kv in line.split() if "=" in kv)
+    return fields
+
+
+def sha256_file(path):
+    import hashlib
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def update_delta(mib, runs, module="jdk.javadoc"):
+    """The same published jar (version 2 of the zip-delta fat jar: one inner library changed)
+    through the relay, to an installation without a usable jar (the whole jar travels) and to
+    one holding version 1 (the differential download). Runs alternate who goes first."""
+    os.makedirs(WORK, exist_ok=True)
+    sources = fat_jar_sources(max(mib, 1), module)
+    server = Nginx()
+    published = os.path.join(server.root, "delta")
+    os.makedirs(published, exist_ok=True)
+    v1 = os.path.join(WORK, "delta-app-1.jar")
+    v2 = os.path.join(published, "AppRunner.tmp")
+    write_fat_jar(v1, sources, (2026, 11, 2, 10, 0, 0), None, False)
+    write_fat_jar(v2, sources, (2026, 12, 9, 16, 30, 0), module, False)
+    size, sha = os.path.getsize(v2), sha256_file(v2)
+    server.put_text("delta/version.txt", "2\nsize=%d\nsha256=%s\n" % (size, sha))
+    relay = Relay(server.port)
+    settings = ("[RUN]\nkeepRunning=0\n\n[UPDATE]\nappDataUpdate=1\nurl=%s\nversion=1\n"
+                % relay.url("delta/"))
+    installs = {"whole": Install(settings), "delta": Install(settings)}
+    shutil.copy2(v1, os.path.join(installs["delta"].dir, "AppRunner.jar"))
+    os.utime(os.path.join(installs["delta"].dir, "AppRunner.jar"), (time.time() - 3600,) * 2)
+    print("jar: %d entries, %.1f MiB, version 2 changes the classes of %s; link: 10 MiB/s shared"
+          % (len(sources) + 1, size / 2**20, module), flush=True)
+    rows = []
+    try:
+        for i in range(runs):
+            row = {}
+            for way in (("whole", "delta") if i % 2 == 0 else ("delta", "whole")):
+                install = installs[way]
+                process, t0 = install.start(0)
+                started = install.java_started()
+                end(process)
+                installed = os.path.join(install.data, ".AppRunner", "AppRunner.jar")
+                if not os.path.exists(installed) or sha256_file(installed) != sha:
+                    raise SystemExit("the %s update did not install the published jar" % way)
+                fields = download_line(install)
+                if fields.get("way") != way:
+                    raise SystemExit("the %s update went the %s way: %s"
+                                     % (way, fields.get("way"), fields))
+                row[way] = ((started - t0) / 1e9 - START_TIMER_S, int(fields["fetched"]),
+                            int(fields["reused"]))
+            rows.append(row)
+            print("run %d: whole %.2f s, %.1f MiB fetched | differential %.2f s, %.2f MiB fetched "
+                  "(%.2f %%), %.1f MiB reused | time ratio %.3f | byte-identical, verified" % (
+                      i + 1, row["whole"][0], row["whole"][1] / 2**20, row["delta"][0],
+                      row["delta"][1] / 2**20, 100.0 * row["delta"][1] / size,
+                      row["delta"][2] / 2**20, ratio(row["delta"][0], row["whole"][0])),
+                  flush=True)
+    finally:
+        for install in installs.values():
+            install.remove()
+        relay.stop()
+        server.stop()
+        if not KEEP:
+            drop_file(v1)
+            shutil.rmtree(published, ignore_errors=True)
+    whole = median([r["whole"][0] for r in rows])
+    delta = median([r["delta"][0] for r in rows])
+    fetched = median([r["delta"][1] for r in rows])
+    print("median: whole %.2f s, differential %.2f s (start timer taken off), time ratio %.3f "
+          "(median of run ratios %.3f); fetched %.2f MiB of %.2f MiB = %.2f %%" % (
+              whole, delta, ratio(delta, whole),
+              median([ratio(r["delta"][0], r["whole"][0]) for r in rows]), fetched / 2**20,
+              size / 2**20, 100.0 * fetched / size))
+
+
 def main():
     if not ARGS:
         raise SystemExit(__doc__)
@@ -802,6 +914,8 @@ def main():
         update_progress(*(rest + [256, 5][len(rest):]))
     elif kind == "update-resume":
         update_resume(*(rest + [64, 3][len(rest):]))
+    elif kind == "update-delta":
+        update_delta(*(rest + [64, 3][len(rest):]))
     elif kind == "startup":
         startup(*(rest + [10][len(rest):]))
     elif kind == "idle":

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=(
   "download 1 1" "https 1 1" "memory 1 1" "memory-null 1 1"
   "update 1 1" "update-durable 1 1" "update-signed 1 1" "update-proxy 1 1" "update-progress 1 1"
-  "update-resume 1 1"
+  "update-resume 1 1" "update-delta 1 1"
   "startup 1" "idle 1" "footprint" "zip-delta 1"
 )
 if [ $# -gt 0 ]; then

@@ -92,6 +92,16 @@ void CheckWholeJar(const JarDownloadRequest& request) {
   CheckWholeZipArchive(jar);
 }
 
+// What a part kept for this request must have been recorded for.
+PartialRecord WantedRecord(const JarDownloadRequest& request) {
+  PartialRecord wanted;
+  wanted.version = request.version;
+  wanted.size = request.expectedSize;
+  wanted.sha256 = request.expectedSha256;
+  wanted.url = MaskUrlPassword(request.url);
+  return wanted;
+}
+
 class TJarDownload {
  public:
   TJarDownload(TUpdateFetch& fetch, const JarDownloadRequest& request,
@@ -103,12 +113,7 @@ class TJarDownload {
         record_file_(PartialRecordFile(request.targetFile)),
         // A jar over the limit fails whatever arrives: nothing of it is worth keeping.
         resumable_(request.expectedSize >= 0 && !request.expectedSha256.empty() &&
-                   request.expectedSize <= request.sizeLimit) {
-    wanted_.version = request.version;
-    wanted_.size = request.expectedSize;
-    wanted_.sha256 = request.expectedSha256;
-    wanted_.url = MaskUrlPassword(request.url);
-  }
+                   request.expectedSize <= request.sizeLimit) {}
 
   void Run() {
     if (!resumable_) {
@@ -313,7 +318,7 @@ class TJarDownload {
   JarDownloadResult& result_;
   const std::string record_file_;
   const bool resumable_;
-  PartialRecord wanted_;
+  const PartialRecord wanted_ = WantedRecord(request_);
 };
 
 }  // namespace
@@ -323,6 +328,15 @@ std::int64_t DownloadLimit(std::int64_t expectedSize, std::int32_t maxSizeMiB) {
   const std::int64_t maxSize = std::int64_t{maxSizeMiB} * 1024 * 1024;
   if (expectedSize >= 0 && expectedSize < maxSize) return expectedSize;
   return maxSize;
+}
+
+bool HasKeptPart(const JarDownloadRequest& request) {
+  if (request.expectedSize < 0 || request.expectedSha256.empty()) return false;
+  const std::optional<PartialRecord> record =
+      LoadPartialRecord(PartialRecordFile(request.targetFile));
+  if (!record || !record->SameDownload(WantedRecord(request))) return false;
+  const std::int64_t kept = FileSize(request.targetFile);
+  return kept > 0 && kept <= request.expectedSize;
 }
 
 JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& request,

@@ -43,6 +43,9 @@ std::int64_t DownloadLimit(std::int64_t expectedSize, std::int32_t maxSizeMiB);
 // plain request once; a kept part that is already whole is checked without a request. Any other
 // failure, or a record of another manifest or URL, leaves neither file behind. On success the
 // record is gone and the target holds the verified jar. Never raises.
+// Whether a cut download of this request's manifest and URL left a part to continue.
+bool HasKeptPart(const JarDownloadRequest& request);
+
 JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& request,
                               const TUpdateFetch::Progress& progress);
 

@@ -47,6 +47,12 @@ struct JarResume {
   std::function<void(TNetHTTP& client)> onHead;
 };
 
+// The head of a reply to a range request, as the caller sees it before any byte of the body.
+struct RangeReplyHead {
+  std::int32_t code = 0;
+  std::string contentRange, contentType, etag, lastModified;
+};
+
 class TUpdateFetch {
  public:
   // After each write: the body's bytes so far, and its announced size (-1 when not known).
@@ -69,6 +75,13 @@ class TUpdateFetch {
   // (the announced rest plus the kept part when a 206 answers a range).
   FetchOutcome Jar(const std::string& url, TStream& target, std::int64_t limit,
                    std::int64_t freeSpace, const Progress& progress, const JarResume& resume = {});
+  // Ranges of the jar ("0-99,200-299") within the download's rate floor, sent with
+  // "If-Range: `ifRange`" when that is not empty. `checkHead` sees the head of every 2xx reply
+  // before its body and raises to refuse the body; at most `maxBody` bytes of it go to `target`.
+  // Raises on any failure. (Defined in range_fetch.cpp.)
+  void Ranges(const std::string& url, const std::string& ranges, const std::string& ifRange,
+              std::int64_t maxBody, TStream& target,
+              const std::function<void(const RangeReplyHead&)>& checkHead);
 
  private:
   TNetHTTP& client_;

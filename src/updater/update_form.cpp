@@ -13,6 +13,7 @@
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "updater/data_dir.h"
+#include "updater/delta_download.h"
 #include "updater/installer.h"
 #include "updater/jar_download.h"
 #include "updater/progress.h"
@@ -59,6 +60,20 @@ TUpdateFetch::Progress WaitWindowProgress() {
       // The bar is a courtesy: a repaint that fails never fails the download.
     }
   };
+}
+
+// The download line: where from, how it went and which way the jar came, then `outcome`.
+LogFields DownloadFields(const std::string& url, const DeltaDownloadResult& result, std::int64_t ms,
+                         LogFields outcome) {
+  LogFields fields{Field("url", MaskUrlPassword(url)), Field("status", result.status),
+                   Field("bytes", result.bytes), Field("ms", ms),
+                   Field("KiBps", KiBPerSecond(result.bytes, ms))};
+  fields.insert(fields.end(), outcome.begin(), outcome.end());
+  fields.push_back(Field("way", result.way));
+  fields.push_back(Field("reused", result.reused));
+  fields.push_back(Field("fetched", result.fetched));
+  if (result.resumedFrom > 0) fields.push_back(Field("resumedFrom", result.resumedFrom));
+  return fields;
 }
 
 }  // namespace
@@ -154,7 +169,7 @@ void TFormUpdate::DownloadUpdate() {
   request.expectedSize = remote_.size;
   request.expectedSha256 = remote_.sha256;
   std::int64_t start = NowMs();
-  JarDownloadResult result;
+  DeltaDownloadResult result;
   try {
     // Where others may write, they could swap the files between our checks and renames.
     if (!platform::DirectoryIsPrivate(paths_.dataDir)) {
@@ -182,31 +197,23 @@ void TFormUpdate::DownloadUpdate() {
     request.freeSpace = platform::FreeDiskSpace(paths_.dataDir);
     start = NowMs();  // the transfer's time, without the window's
     TUpdateFetch fetch(*NetHTTPClient);
-    result = DownloadJar(fetch, request, WaitWindowProgress());
+    // The jar the launcher would start lends its unchanged entries to the new one.
+    result = DownloadJarDelta(fetch, request,
+                              UseDownloadedJar() ? paths_.jarFile : ExeDir() + jarName_ + ".jar",
+                              WaitWindowProgress());
     if (result.failure) std::rethrow_exception(result.failure);
     const std::int64_t ms = MillisecondsSince(start);
-    LogFields fields{Field("url", MaskUrlPassword(request.url)),
-                     Field("status", result.status),
-                     Field("bytes", result.bytes),
-                     Field("ms", ms),
-                     Field("KiBps", KiBPerSecond(result.bytes, ms)),
-                     Field("ok", 1),
-                     Field("digest", remote_.sha256.empty() ? "none" : "verified")};
-    if (result.resumedFrom > 0) fields.push_back(Field("resumedFrom", result.resumedFrom));
-    Log().Write("download", fields);
+    Log().Write("download",
+                DownloadFields(request.url, result, ms,
+                               {Field("ok", 1),
+                                Field("digest", remote_.sha256.empty() ? "none" : "verified")}));
     state_ = InstallJar(paths_, remote_.version, state_, store_).state;
   } catch (...) {
     // A failed download installs nothing; the launch goes on with the jar the rules select.
     const std::int64_t ms = MillisecondsSince(start);
-    LogFields fields{Field("url", MaskUrlPassword(request.url)),
-                     Field("status", result.status),
-                     Field("bytes", result.bytes),
-                     Field("ms", ms),
-                     Field("KiBps", KiBPerSecond(result.bytes, ms)),
-                     Field("ok", 0),
-                     Field("error", CurrentExceptionText())};
-    if (result.resumedFrom > 0) fields.push_back(Field("resumedFrom", result.resumedFrom));
-    Log().Write("download", fields);
+    Log().Write("download",
+                DownloadFields(request.url, result, ms,
+                               {Field("ok", 0), Field("error", CurrentExceptionText())}));
   }
 }
 

@@ -129,7 +129,9 @@ TEST(RedirectTest, ASignedUpdateVerifiesWhereverItsBytesCameFrom) {
   // Compared whole: a jar is no text for a failure message.
   EXPECT_TRUE(scenario.RunUntilJavaStarts() == test::TrustMaterial("app.jar"));
   const auto lines = LauncherLog(scenario);
-  EXPECT_EQ(test::EventsOf(lines, "redirect").size(), 3u) << test::DescribeLog(lines);
+  // The manifest, its signature, the jar's end (read first, to see what the installed jar can
+  // lend: nothing here) and the whole jar.
+  EXPECT_EQ(test::EventsOf(lines, "redirect").size(), 4u) << test::DescribeLog(lines);
   EXPECT_NE(Joined(Requests("second.log"))
                 .find("/version.txt.sig status=200 authorization=\"-\" "
                       "cookie=\"-\" cache=\"no-cache\""),
