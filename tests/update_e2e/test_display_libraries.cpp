@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,6 +47,10 @@ struct QuietRun {
   const char* name;
   bool checksForUpdate;  // else no update URL at all
 };
+
+void PrintTo(const QuietRun& run, std::ostream* out) {
+  *out << run.name;
+}
 
 class DisplayLibrariesTest : public ::testing::TestWithParam<QuietRun> {};
 
