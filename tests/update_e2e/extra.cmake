@@ -47,3 +47,9 @@ if(NOT WIN32)
   set_tests_properties(PublishScript PROPERTIES TIMEOUT 120)
 endif()
 set(ORVEX_TEST_USES launcher)
+# A libcairo.so.2 without a single entry point, for the launcher run that must do without it.
+if(NOT WIN32)
+  add_library(orvex_hollow_cairo SHARED ${CMAKE_SOURCE_DIR}/tests/support/empty.cpp)
+  set_target_properties(orvex_hollow_cairo PROPERTIES OUTPUT_NAME cairo SOVERSION 2
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/hollow-libs)
+endif()

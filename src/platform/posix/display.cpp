@@ -1,8 +1,11 @@
 #include "platform/posix/display.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
+#include "platform/posix/display_library.h"
 #include "platform/posix/loop_internal.h"
 
 namespace orvex::platform {
@@ -33,8 +36,15 @@ Display* SharedDisplay() {
     state.opened = true;
     const char* name = std::getenv("DISPLAY");
     if (name && *name) {
-      state.display = XOpenDisplay(nullptr);
-      if (state.display) XSetErrorHandler(IgnoreXError);
+      // A window needs both libraries; without either nothing is shown, as without a display.
+      std::string error;
+      const LibX11* x11 = LoadLibX11(error);
+      if (x11 && LoadLibCairo(error)) {
+        state.display = x11->XOpenDisplay(nullptr);
+        if (state.display) x11->XSetErrorHandler(IgnoreXError);
+      } else {
+        std::fprintf(stderr, "No window can be shown: %s\n", error.c_str());
+      }
     }
   }
   return state.display;
@@ -51,20 +61,20 @@ void UnwatchXWindow(::Window xid) {
 int DisplayFd() {
   DisplayState& state = State();
   if (!state.display) return -1;
-  XFlush(state.display);
+  Xlib().XFlush(state.display);
   return ConnectionNumber(state.display);
 }
 
 bool XEventPending() {
   DisplayState& state = State();
-  return state.display && XPending(state.display) > 0;
+  return state.display && Xlib().XPending(state.display) > 0;
 }
 
 bool DispatchXEvent() {
   DisplayState& state = State();
-  if (!state.display || XPending(state.display) == 0) return false;
+  if (!state.display || Xlib().XPending(state.display) == 0) return false;
   XEvent event;
-  XNextEvent(state.display, &event);
+  Xlib().XNextEvent(state.display, &event);
   auto found = state.handlers.find(event.xany.window);
   if (found != state.handlers.end()) {
     // The handler may unwatch its own window: run a copy.

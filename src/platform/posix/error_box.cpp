@@ -1,9 +1,5 @@
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +8,7 @@
 
 #include "platform/events.h"
 #include "platform/posix/display.h"
+#include "platform/posix/display_library.h"
 
 namespace orvex::platform {
 namespace {
@@ -53,22 +50,23 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 void SelectFont(cairo_t* cr) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kFontSize);
+  Cairo().cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                 CAIRO_FONT_WEIGHT_NORMAL);
+  Cairo().cairo_set_font_size(cr, kFontSize);
 }
 
 void Measure(Box& box) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* surface = Cairo().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = Cairo().cairo_create(surface);
   SelectFont(cr);
   double widest = 0;
   for (const std::string& line : box.lines) {
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, line.c_str(), &extents);
+    Cairo().cairo_text_extents(cr, line.c_str(), &extents);
     widest = std::max(widest, extents.x_advance);
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  Cairo().cairo_destroy(cr);
+  Cairo().cairo_surface_destroy(surface);
   // A very long message is cut at the screen's edge rather than making an unusable window.
   int screenWidth = DisplayWidth(box.display, DefaultScreen(box.display));
   box.width =
@@ -81,42 +79,42 @@ void Measure(Box& box) {
 
 void Paint(const Box& box) {
   int screen = DefaultScreen(box.display);
-  cairo_surface_t* surface = cairo_xlib_surface_create(
+  cairo_surface_t* surface = Cairo().cairo_xlib_surface_create(
       box.display, box.xid, DefaultVisual(box.display, screen), box.width, box.height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
-  cairo_paint(cr);
+  cairo_t* cr = Cairo().cairo_create(surface);
+  Cairo().cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+  Cairo().cairo_paint(cr);
   // The error mark: a red disc with a white cross.
-  cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
-  cairo_arc(cr, kMargin + 12, kMargin + 12, 12, 0, 6.2832);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_line_width(cr, 2.5);
-  cairo_move_to(cr, kMargin + 7, kMargin + 7);
-  cairo_line_to(cr, kMargin + 17, kMargin + 17);
-  cairo_move_to(cr, kMargin + 17, kMargin + 7);
-  cairo_line_to(cr, kMargin + 7, kMargin + 17);
-  cairo_stroke(cr);
+  Cairo().cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+  Cairo().cairo_arc(cr, kMargin + 12, kMargin + 12, 12, 0, 6.2832);
+  Cairo().cairo_fill(cr);
+  Cairo().cairo_set_source_rgb(cr, 1, 1, 1);
+  Cairo().cairo_set_line_width(cr, 2.5);
+  Cairo().cairo_move_to(cr, kMargin + 7, kMargin + 7);
+  Cairo().cairo_line_to(cr, kMargin + 17, kMargin + 17);
+  Cairo().cairo_move_to(cr, kMargin + 17, kMargin + 7);
+  Cairo().cairo_line_to(cr, kMargin + 7, kMargin + 17);
+  Cairo().cairo_stroke(cr);
   SelectFont(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  Cairo().cairo_set_source_rgb(cr, 0, 0, 0);
   for (std::size_t i = 0; i < box.lines.size(); ++i) {
-    cairo_move_to(cr, kMargin + 40, kMargin + 14 + static_cast<double>(i) * kLineHeight);
-    cairo_show_text(cr, box.lines[i].c_str());
+    Cairo().cairo_move_to(cr, kMargin + 40, kMargin + 14 + static_cast<double>(i) * kLineHeight);
+    Cairo().cairo_show_text(cr, box.lines[i].c_str());
   }
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, box.buttonX, box.buttonY, kButtonWidth, kButtonHeight);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  Cairo().cairo_set_source_rgb(cr, 1, 1, 1);
+  Cairo().cairo_rectangle(cr, box.buttonX, box.buttonY, kButtonWidth, kButtonHeight);
+  Cairo().cairo_fill_preserve(cr);
+  Cairo().cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+  Cairo().cairo_set_line_width(cr, 1.5);
+  Cairo().cairo_stroke(cr);
+  Cairo().cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, "OK", &extents);
-  cairo_move_to(cr, box.buttonX + (kButtonWidth - extents.x_advance) / 2, box.buttonY + 17);
-  cairo_show_text(cr, "OK");
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  XFlush(box.display);
+  Cairo().cairo_text_extents(cr, "OK", &extents);
+  Cairo().cairo_move_to(cr, box.buttonX + (kButtonWidth - extents.x_advance) / 2, box.buttonY + 17);
+  Cairo().cairo_show_text(cr, "OK");
+  Cairo().cairo_destroy(cr);
+  Cairo().cairo_surface_destroy(surface);
+  Xlib().XFlush(box.display);
 }
 
 void OnEvent(Box& box, const XEvent& event) {
@@ -134,7 +132,7 @@ void OnEvent(Box& box, const XEvent& event) {
     }
     case KeyPress: {
       XKeyEvent key = event.xkey;
-      KeySym symbol = XLookupKeysym(&key, 0);
+      KeySym symbol = Xlib().XLookupKeysym(&key, 0);
       if (symbol == XK_Return || symbol == XK_KP_Enter || symbol == XK_Escape ||
           symbol == XK_space) {
         box.closed = true;
@@ -154,28 +152,29 @@ void Open(Box& box, const std::string& caption) {
   int screen = DefaultScreen(display);
   int x = (DisplayWidth(display, screen) - box.width) / 2;
   int y = (DisplayHeight(display, screen) - box.height) / 2;
-  box.xid = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, box.width, box.height,
-                                0, BlackPixel(display, screen), WhitePixel(display, screen));
-  XSelectInput(display, box.xid, ExposureMask | ButtonReleaseMask | KeyPressMask);
-  XStoreName(display, box.xid, caption.c_str());
-  box.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(display, box.xid, &box.deleteWindow, 1);
-  Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-  Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  XChangeProperty(display, box.xid, type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&dialog), 1);
-  XSizeHints* hints = XAllocSizeHints();
+  box.xid =
+      Xlib().XCreateSimpleWindow(display, RootWindow(display, screen), x, y, box.width, box.height,
+                                 0, BlackPixel(display, screen), WhitePixel(display, screen));
+  Xlib().XSelectInput(display, box.xid, ExposureMask | ButtonReleaseMask | KeyPressMask);
+  Xlib().XStoreName(display, box.xid, caption.c_str());
+  box.deleteWindow = Xlib().XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Xlib().XSetWMProtocols(display, box.xid, &box.deleteWindow, 1);
+  Atom type = Xlib().XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  Atom dialog = Xlib().XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  Xlib().XChangeProperty(display, box.xid, type, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(&dialog), 1);
+  XSizeHints* hints = Xlib().XAllocSizeHints();
   if (hints) {
     hints->flags = PPosition | PMinSize | PMaxSize;
     hints->x = x;
     hints->y = y;
     hints->min_width = hints->max_width = box.width;
     hints->min_height = hints->max_height = box.height;
-    XSetWMNormalHints(display, box.xid, hints);
-    XFree(hints);
+    Xlib().XSetWMNormalHints(display, box.xid, hints);
+    Xlib().XFree(hints);
   }
-  XMapRaised(display, box.xid);
-  XFlush(display);
+  Xlib().XMapRaised(display, box.xid);
+  Xlib().XFlush(display);
 }
 
 }  // namespace
@@ -217,8 +216,8 @@ void ShowErrorMessageBox(const std::string& text, const std::string& caption) {
   auto& open = OpenBoxes();
   open.erase(std::remove(open.begin(), open.end(), &box), open.end());
   UnwatchXWindow(box.xid);
-  XDestroyWindow(display, box.xid);
-  XFlush(display);
+  Xlib().XDestroyWindow(display, box.xid);
+  Xlib().XFlush(display);
   if (failure) PostTask([failure] { std::rethrow_exception(failure); });
   if (quit) PostQuit();
 }

@@ -1,17 +1,14 @@
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
-#include <X11/extensions/shape.h>
-#include <cairo-xlib.h>
 
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/events.h"
 #include "platform/posix/display.h"
+#include "platform/posix/display_library.h"
 #include "platform/posix/surface_impl.h"
 #include "platform/posix/window_impl.h"
 #include "platform/window.h"
@@ -36,32 +33,33 @@ PaintedState* StateOf(const Window* window) {
 }
 
 Atom AtomOf(Display* display, const char* name) {
-  return XInternAtom(display, name, False);
+  return Xlib().XInternAtom(display, name, False);
 }
 
 // A splash window without decorations or taskbar entry, translucent as a whole.
 void SetWindowManagerHints(Display* display, ::Window xid, const PaintedWindowOptions& options) {
-  XStoreName(display, xid, options.title.c_str());
-  XChangeProperty(display, xid, AtomOf(display, "_NET_WM_NAME"), AtomOf(display, "UTF8_STRING"), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(options.title.data()),
-                  static_cast<int>(options.title.size()));
+  Xlib().XStoreName(display, xid, options.title.c_str());
+  Xlib().XChangeProperty(display, xid, AtomOf(display, "_NET_WM_NAME"),
+                         AtomOf(display, "UTF8_STRING"), 8, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(options.title.data()),
+                         static_cast<int>(options.title.size()));
   Atom type = AtomOf(display, "_NET_WM_WINDOW_TYPE_SPLASH");
-  XChangeProperty(display, xid, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  Xlib().XChangeProperty(display, xid, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                         PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
   Atom states[] = {AtomOf(display, "_NET_WM_STATE_SKIP_TASKBAR"),
                    AtomOf(display, "_NET_WM_STATE_SKIP_PAGER")};
-  XChangeProperty(display, xid, AtomOf(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(states), 2);
+  Xlib().XChangeProperty(display, xid, AtomOf(display, "_NET_WM_STATE"), XA_ATOM, 32,
+                         PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
   // Flags: decorations given; decorations: none.
   long motif[5] = {2, 0, 0, 0, 0};
   Atom motifAtom = AtomOf(display, "_MOTIF_WM_HINTS");
-  XChangeProperty(display, xid, motifAtom, motifAtom, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(motif), 5);
+  Xlib().XChangeProperty(display, xid, motifAtom, motifAtom, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(motif), 5);
   if (options.opacity < 255) {
     // The property's scale is 0..0xFFFFFFFF; a compositor applies it to the whole window.
     unsigned long opacity = static_cast<unsigned long>(options.opacity) * 0x01010101UL;
-    XChangeProperty(display, xid, AtomOf(display, "_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&opacity), 1);
+    Xlib().XChangeProperty(display, xid, AtomOf(display, "_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
+                           PropModeReplace, reinterpret_cast<unsigned char*>(&opacity), 1);
   }
 }
 
@@ -72,13 +70,13 @@ std::exception_ptr PaintBackground(Display* display, Window* window, PaintedStat
   const WindowBounds& bounds = state.bounds;
   if (bounds.width <= 0 || bounds.height <= 0) return nullptr;
   const int screen = DefaultScreen(display);
-  Pixmap pixmap = XCreatePixmap(display, window->xid, static_cast<unsigned>(bounds.width),
-                                static_cast<unsigned>(bounds.height),
-                                static_cast<unsigned>(DefaultDepth(display, screen)));
-  cairo_surface_t* target = cairo_xlib_surface_create(
+  Pixmap pixmap = Xlib().XCreatePixmap(display, window->xid, static_cast<unsigned>(bounds.width),
+                                       static_cast<unsigned>(bounds.height),
+                                       static_cast<unsigned>(DefaultDepth(display, screen)));
+  cairo_surface_t* target = Cairo().cairo_xlib_surface_create(
       display, pixmap, DefaultVisual(display, screen), bounds.width, bounds.height);
   Surface surface = MakeSurface(target);
-  cairo_surface_destroy(target);
+  Cairo().cairo_surface_destroy(target);
   std::exception_ptr failure;
   try {
     FillRectangle(surface, {0, 0, bounds.width, bounds.height}, state.options.background);
@@ -87,9 +85,9 @@ std::exception_ptr PaintBackground(Display* display, Window* window, PaintedStat
     failure = std::current_exception();
   }
   ReleaseSurface(surface);
-  XSetWindowBackgroundPixmap(display, window->xid, pixmap);
-  XFreePixmap(display, pixmap);
-  XClearWindow(display, window->xid);
+  Xlib().XSetWindowBackgroundPixmap(display, window->xid, pixmap);
+  Xlib().XFreePixmap(display, pixmap);
+  Xlib().XClearWindow(display, window->xid);
   return failure;
 }
 
@@ -108,18 +106,18 @@ Window* CreatePaintedWindow(const PaintedWindowOptions& options) {
     attributes.background_pixel = options.background;  // 24-bit TrueColor default visual
     const int screen = DefaultScreen(display);
     window->xid =
-        XCreateWindow(display, RootWindow(display, screen), 0, 0,
-                      static_cast<unsigned>(std::max(1, options.width)),
-                      static_cast<unsigned>(std::max(1, options.height)), 0, CopyFromParent,
-                      InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        Xlib().XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                             static_cast<unsigned>(std::max(1, options.width)),
+                             static_cast<unsigned>(std::max(1, options.height)), 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWBackPixel, &attributes);
     SetWindowManagerHints(display, window->xid, options);
     if (options.owner && options.owner->xid) {
-      XSetTransientForHint(display, window->xid, options.owner->xid);
+      Xlib().XSetTransientForHint(display, window->xid, options.owner->xid);
     }
     // Fixed position and size, as placed by the program.
     XSizeHints hints{};
     hints.flags = PPosition | USPosition;
-    XSetWMNormalHints(display, window->xid, &hints);
+    Xlib().XSetWMNormalHints(display, window->xid, &hints);
   }
   Painted()[window] = std::move(state);
   return window;
@@ -128,8 +126,8 @@ Window* CreatePaintedWindow(const PaintedWindowOptions& options) {
 void DestroyPaintedWindow(Window* window) {
   if (!window) return;
   if (Display* display = SharedDisplay(); display && window->xid) {
-    XDestroyWindow(display, window->xid);
-    XFlush(display);
+    Xlib().XDestroyWindow(display, window->xid);
+    Xlib().XFlush(display);
     window->xid = 0;
   }
   Painted().erase(window);
@@ -147,12 +145,12 @@ void ShowPaintedWindow(Window* window) {
   if (std::exception_ptr failure = PaintBackground(display, window, *state)) {
     PostTask([failure] { std::rethrow_exception(failure); });
   }
-  XMoveWindow(display, window->xid, bounds.left, bounds.top);
-  XMapRaised(display, window->xid);
-  XSync(display, False);
+  Xlib().XMoveWindow(display, window->xid, bounds.left, bounds.top);
+  Xlib().XMapRaised(display, window->xid);
+  Xlib().XSync(display, False);
   // Activated as far as the window manager allows; a refusal is an ignored protocol error.
-  XSetInputFocus(display, window->xid, RevertToParent, CurrentTime);
-  XSync(display, False);
+  Xlib().XSetInputFocus(display, window->xid, RevertToParent, CurrentTime);
+  Xlib().XSync(display, False);
 }
 
 void RepaintPaintedWindow(Window* window) {
@@ -162,18 +160,22 @@ void RepaintPaintedWindow(Window* window) {
   // A failed repaint keeps the picture it had; the download goes on.
   PaintBackground(display, window, *state);
   // The server draws the new background at once; nothing waits for a reply.
-  XFlush(display);
+  Xlib().XFlush(display);
 }
 
 bool SetWindowShape(Window* window, const std::vector<RegionRect>* rects) {
   Display* display = SharedDisplay();
   if (!window || !display || !window->xid) return true;  // nothing shows: nothing to cut
+  // Without libXext the shape cannot be set, as on a server without the extension.
+  std::string unavailable;
+  const LibXext* xext = LoadLibXext(unavailable);
+  if (!xext) return false;
   int eventBase = 0;
   int errorBase = 0;
-  if (!XShapeQueryExtension(display, &eventBase, &errorBase)) return false;
+  if (!xext->XShapeQueryExtension(display, &eventBase, &errorBase)) return false;
   if (!rects) {
-    XShapeCombineMask(display, window->xid, ShapeBounding, 0, 0, None, ShapeSet);
-    XShapeCombineMask(display, window->xid, ShapeInput, 0, 0, None, ShapeSet);
+    xext->XShapeCombineMask(display, window->xid, ShapeBounding, 0, 0, None, ShapeSet);
+    xext->XShapeCombineMask(display, window->xid, ShapeInput, 0, 0, None, ShapeSet);
     return true;
   }
   std::vector<XRectangle> xrects;
@@ -184,10 +186,10 @@ bool SetWindowShape(Window* window, const std::vector<RegionRect>* rects) {
                       static_cast<unsigned short>(r.bottom - r.top)});
   }
   // The same shape for drawing and for input: cut-away pixels show and take what lies beneath.
-  XShapeCombineRectangles(display, window->xid, ShapeBounding, 0, 0, xrects.data(),
-                          static_cast<int>(xrects.size()), ShapeSet, Unsorted);
-  XShapeCombineRectangles(display, window->xid, ShapeInput, 0, 0, xrects.data(),
-                          static_cast<int>(xrects.size()), ShapeSet, Unsorted);
+  xext->XShapeCombineRectangles(display, window->xid, ShapeBounding, 0, 0, xrects.data(),
+                                static_cast<int>(xrects.size()), ShapeSet, Unsorted);
+  xext->XShapeCombineRectangles(display, window->xid, ShapeInput, 0, 0, xrects.data(),
+                                static_cast<int>(xrects.size()), ShapeSet, Unsorted);
   return true;
 }
 
@@ -199,8 +201,8 @@ void SetWindowBounds(Window* window, int left, int top, int width, int height) {
   if (!state) return;
   state->bounds = {left, top, width, height};
   if (Display* display = SharedDisplay(); display && window->xid && width > 0 && height > 0) {
-    XMoveResizeWindow(display, window->xid, left, top, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
+    Xlib().XMoveResizeWindow(display, window->xid, left, top, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height));
   }
 }
 
@@ -216,14 +218,18 @@ ScreenMetrics PrimaryScreenMetrics() {
   ScreenMetrics metrics{DisplayWidth(display, screen), DisplayHeight(display, screen), 0, 0};
   // The X screen spans every monitor: its middle may fall between two of them. XRandR (1.5)
   // names the monitors; the primary one is taken, else the first. Without XRandR, or when it
-  // names no monitor, the whole screen stands for the primary monitor.
+  // names no monitor (or libXrandr is missing), the whole screen stands for the primary monitor.
+  std::string unavailable;
+  const LibXrandr* xrandr = LoadLibXrandr(unavailable);
+  if (!xrandr) return metrics;
   int event = 0, error = 0, major = 0, minor = 0;
-  if (!XRRQueryExtension(display, &event, &error) || !XRRQueryVersion(display, &major, &minor) ||
-      (major == 1 && minor < 5) || major < 1) {
+  if (!xrandr->XRRQueryExtension(display, &event, &error) ||
+      !xrandr->XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 5) || major < 1) {
     return metrics;
   }
   int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
+  XRRMonitorInfo* monitors =
+      xrandr->XRRGetMonitors(display, RootWindow(display, screen), True, &count);
   if (!monitors) return metrics;
   const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : nullptr;
   for (int i = 0; i < count; ++i) {
@@ -235,7 +241,7 @@ ScreenMetrics PrimaryScreenMetrics() {
     metrics.left = chosen->x;
     metrics.top = chosen->y;
   }
-  XRRFreeMonitors(monitors);
+  xrandr->XRRFreeMonitors(monitors);
   return metrics;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cairo.h>
-
 #include "platform/imaging.h"
+#include "platform/posix/display_library.h"
 
 namespace orvex::platform {
 
