@@ -13,6 +13,7 @@
 #include "support/zip_writer.h"
 #include "updater/delta_download.h"
 #include "updater/digest_stream.h"
+#include "updater/partial_record.h"
 
 namespace orvex {
 namespace {
@@ -52,8 +53,9 @@ struct Outcome {
 };
 
 // Installs `installed` (none when empty), serves kV2 as `options` say and downloads it.
+// `kept` > 0: a cut download of this very manifest left that many bytes, with its record.
 Outcome Download(const std::string& installed, const RangeServerOptions& options,
-                 bool withDigest = true) {
+                 bool withDigest = true, std::size_t kept = 0) {
   test::TempDir dir("orvex-delta");
   test::RangeServer server(kV2, options);
   TNetHTTP client;
@@ -68,8 +70,18 @@ Outcome Download(const std::string& installed, const RangeServerOptions& options
   if (withDigest) request.expectedSha256 = Sha256Hex(kV2.data(), kV2.size());
   const std::string installedJar = dir.Dir() + "AppRunner.jar";
   if (!installed.empty()) test::WriteFile(installedJar, installed);
-  // Left by a cut run: never reused, never written through.
-  test::WriteFile(request.targetFile, "left by a cut run");
+  if (kept > 0) {
+    test::WriteFile(request.targetFile, kV2.substr(0, kept));
+    PartialRecord record;
+    record.size = request.expectedSize;
+    record.sha256 = request.expectedSha256;
+    record.url = request.url;
+    record.validator = options.etag;
+    SavePartialRecord(PartialRecordFile(request.targetFile), record);
+  } else {
+    // Left by a cut run: never reused, never written through.
+    test::WriteFile(request.targetFile, "left by a cut run");
+  }
   Outcome run;
   run.result = DownloadJarDelta(fetch, request, installedJar, nullptr);
   run.target = test::ReadFile(request.targetFile);
@@ -152,6 +164,17 @@ TEST(DeltaDownloadTest, TakesTheWholeJarWithoutTryingWhenNothingCanBeReused) {
     EXPECT_FALSE(run.askedRanges);
     EXPECT_TRUE(run.target == kV2);
   }
+}
+
+TEST(DeltaDownloadTest, APartKeptFromACutDownloadIsFinishedInsteadOfReplaced) {
+  const std::size_t kept = kV2.size() / 2;
+  const Outcome run = Download(kV1, {}, true, kept);
+  ASSERT_FALSE(run.result.failure) << ExceptionText(run.result.failure);
+  EXPECT_EQ(run.result.way, "whole");
+  EXPECT_EQ(run.result.deltaError, "");
+  EXPECT_EQ(run.result.resumedFrom, static_cast<std::int64_t>(kept));
+  EXPECT_EQ(run.result.fetched, static_cast<std::int64_t>(kV2.size() - kept));
+  EXPECT_TRUE(run.target == kV2);
 }
 
 }  // namespace
