@@ -131,7 +131,7 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
   redirectCount_ = authRetries_ = authProxyRetries_ = 0;
   authSent_ = false;
   credentialsKept_ = true;
-  proxyAuthAnswered_ = false;
+  ResetProxyAnswer();
   closeAfterExchange_ = false;
   std::int64_t start = target ? target->Position() : 0;
   request_.Method = method;
@@ -164,6 +164,7 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
         }
         authRetries_ = authProxyRetries_ = 0;
         authSent_ = false;
+        ResetProxyAnswer();
         target = response_.Location;
         continue;
       }
@@ -361,7 +362,13 @@ void TNetHTTP::OpenConnection() {
       Connected()) {
     DropConnection();
   }
-  SetProxy(proxyHost, proxyPort, proxyBasic_);
+  TNetProxyAnswers answers;
+  if (choice.proxy) {
+    answers = [basic = proxyBasic_, host = proxyHost, logon = Logon] {
+      return MakeProxyAuthAnswer(basic, host, logon);
+    };
+  }
+  SetProxy(proxyHost, proxyPort, std::move(answers));
   if (choice.proxy && OnProxy) {
     const bool v6 = proxyHost.find(':') != std::string::npos;
     OnProxy(*this, (v6 ? "[" + proxyHost + "]" : proxyHost) + ":" + std::to_string(proxyPort),
@@ -420,10 +427,18 @@ void TNetHTTP::EnsureConnected() {
     }
   }
   reusedConnection_ = connected;
+  // The proxy knows a handshake only on the connection it began on.
+  if (!connected && proxyHandshakeBound_) throw ENetProxyError(kTextProxyHandshakeBroken);
   if (!connected) {
     SetIPVersion(currentUri_.IPVersion);
     Connect();
   }
+}
+
+void TNetHTTP::ResetProxyAnswer() {
+  proxyAnswer_.reset();
+  proxyAuthorization_.clear();
+  proxyHandshakeBound_ = false;
 }
 
 void TNetHTTP::AddCookieHeader() {
@@ -436,11 +451,11 @@ void TNetHTTP::AddCookieHeader() {
 void TNetHTTP::SendRequestHead() {
   request_.BuildHeaders();
   AddCookieHeader();
-  // Plain http through a proxy names the whole URL; the proxy's credentials go only to it, and
-  // only after it asked for Basic.
+  // Plain http through a proxy names the whole URL; the answer to the proxy's 407 goes only to
+  // it.
   const bool viaProxy = request_.ConnectionKind == ckProxy;
-  if (viaProxy && proxyAuthAnswered_) {
-    request_.RawHeaders.SetValue("Proxy-Authorization", proxyBasic_);
+  if (viaProxy && !proxyAuthorization_.empty()) {
+    request_.RawHeaders.SetValue("Proxy-Authorization", proxyAuthorization_);
   }
   const std::string target =
       viaProxy ? currentUri_.Protocol + "://" + request_.Host + request_.Target : request_.Target;
