@@ -333,20 +333,30 @@ void TNetHTTP::OpenConnection() {
   const int connectLimit = ConnectTimeout();
   int lookupMs = 0;
   const ProxyChoice choice = ChooseProxy(ProxySetting, [this, connectLimit, &lookupMs] {
-    if (SystemProxy) return SystemProxy(currentUri_.Protocol, currentUri_.Host);
-    const bool v6 = currentUri_.Host.find(':') != std::string::npos;
-    const std::string host = v6 ? "[" + currentUri_.Host + "]" : currentUri_.Host;
-    const auto start = std::chrono::steady_clock::now();
-    SystemProxyAnswer answer =
-        AskSystemProxy(currentUri_.Protocol + "://" + host + ":" + currentUri_.Port +
-                           currentUri_.Path + currentUri_.Document,
-                       currentUri_.Protocol, currentUri_.Host, connectLimit);
-    lookupMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
-    ProxyLookup = answer.lookup;
-    ProxyLookupError = answer.lookupError;
-    return answer.proxy;
+    // Asked once per scheme and host in the client's life (a PAC script or automatic detection
+    // may take seconds); every request still says in the log what the answer was.
+    const std::string key = LowerCase(currentUri_.Protocol) + "://" + LowerCase(currentUri_.Host);
+    auto known = systemProxyAnswers_.find(key);
+    if (known == systemProxyAnswers_.end()) {
+      SystemProxyAnswer answer;
+      if (SystemProxy) {
+        answer.proxy = SystemProxy(currentUri_.Protocol, currentUri_.Host);
+      } else {
+        const bool v6 = currentUri_.Host.find(':') != std::string::npos;
+        const std::string host = v6 ? "[" + currentUri_.Host + "]" : currentUri_.Host;
+        const auto start = std::chrono::steady_clock::now();
+        answer = AskSystemProxy(currentUri_.Protocol + "://" + host + ":" + currentUri_.Port +
+                                    currentUri_.Path + currentUri_.Document,
+                                currentUri_.Protocol, currentUri_.Host, connectLimit);
+        lookupMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+      }
+      known = systemProxyAnswers_.emplace(key, std::move(answer)).first;
+    }
+    ProxyLookup = known->second.lookup;
+    ProxyLookupError = known->second.lookupError;
+    return known->second.proxy;
   });
   if (!choice.error.empty()) throw ENetProxyError(choice.error);
   const std::string proxyHost = choice.proxy ? choice.proxy->host : std::string();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "http/request_options.h"
 #include "http/uri.h"
 #include "net/byte_source.h"
+#include "net/proxy_system.h"
 #include "net/tcp_client.h"
 
 namespace orvex {
@@ -106,6 +108,7 @@ class TNetHTTP : public TNetTCPClient {
   // The logon handshake a proxy's 407 gets (empty: none, as on Linux); tests script their own.
   TLogonStart Logon = PlatformLogonStart();
   // The system's answer for "system" (null: net/proxy_system.h's); tests put their own here.
+  // Either is asked once per URL scheme and host for the client's life.
   std::function<std::string(std::string_view scheme, std::string_view host)> SystemProxy;
   // What the system's own settings gave for the current request ("" where they were not read,
   // as with the environment): where the answer came from, and why a step failed.
@@ -222,6 +225,8 @@ class TNetHTTP : public TNetTCPClient {
   // The request in flight went out on a connection kept from an earlier one.
   bool reusedConnection_ = false;
   std::string trustAnchorsError_;
+  // The system's proxy answers by "scheme://host" (lower case), asked once each.
+  std::map<std::string, SystemProxyAnswer> systemProxyAnswers_;
   // Forgets the answer to the proxy's 407 replies: a new request or a redirect's hop starts
   // afresh.
   void ResetProxyAnswer();

@@ -212,3 +212,34 @@ TEST(ProxyRequests, TheSettingDecidesAndABadProxyFailsTheRequest) {
 
 }  // namespace
 }  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The system is asked once per scheme and host in a client's life: a PAC script or automatic
+// detection costs its time once, not on every request of a check.
+TEST(ProxyRequests, TheSystemIsAskedOncePerHost) {
+  MemoryConnections connections;
+  const std::string closing = Reply("200 OK\r\nConnection: close", "1");
+  connections.replies = {{closing}, {closing}, {closing}, {closing}};
+  auto client = MemoryClient(connections);
+  client->ProxySetting = "system";
+  std::vector<std::string> asked;
+  client->SystemProxy = [&asked](std::string_view scheme, std::string_view host) {
+    asked.push_back(std::string(scheme) + "://" + std::string(host));
+    return std::string(host == "g" ? "http://sys:3128" : "");
+  };
+  for (const char* url : {"http://h/v.txt", "http://H/v.txt.sig", "http://g/a.tmp", "http://g/b"}) {
+    SCOPED_TRACE(url);
+    TMemoryStream stream;
+    client->Get(url, stream);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"http://h", "http://g"}));
+  ASSERT_EQ(connections.sent.size(), 4u);
+  // The answer kept for g still sends its requests through the proxy.
+  EXPECT_EQ(connections.sent[3].substr(0, connections.sent[3].find("\r\n")),
+            "GET http://g/b HTTP/1.1");
+}
+
+}  // namespace
+}  // namespace orvex::test
