@@ -51,25 +51,14 @@ bool TNetHTTP::PrepareAuthorization() {
 
 bool TNetHTTP::PrepareProxyAuthorization() {
   ++authProxyRetries_;
-  // Basic from the proxy URL's credentials, once, and only to a proxy whose 407 offers Basic:
-  // never a password in clear to a proxy that asked for another scheme.
-  if (request_.ConnectionKind != ckProxy || proxyBasic_.empty() || proxyAuthAnswered_) {
-    return false;
-  }
-  for (const std::string& line : response_.ProxyAuthenticate.Lines()) {
-    std::size_t begin = 0;
-    while (begin <= line.size()) {
-      std::size_t comma = line.find(',', begin);
-      if (comma == std::string::npos) comma = line.size();
-      const std::string part = Trim(std::string_view(line).substr(begin, comma - begin));
-      if (SameText(part.substr(0, part.find(' ')), "Basic")) {
-        proxyAuthAnswered_ = true;
-        return true;
-      }
-      begin = comma + 1;
-    }
-  }
-  return false;
+  // The answer decides: a logon handshake, or Basic from the proxy URL's credentials only to a
+  // proxy whose 407 offers it (never a password in clear to one that asked for another scheme).
+  if (request_.ConnectionKind != ckProxy) return false;
+  if (!proxyAnswer_ && Settings().ProxyAnswers) proxyAnswer_ = Settings().ProxyAnswers();
+  if (!proxyAnswer_) return false;
+  proxyAuthorization_ = proxyAnswer_->Next(response_.ProxyAuthenticate.Lines());
+  proxyHandshakeBound_ = !proxyAuthorization_.empty() && proxyAnswer_->NeedsSameConnection();
+  return !proxyAuthorization_.empty();
 }
 
 void TNetHTTP::DoOnDisconnected() {

@@ -131,7 +131,7 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
   redirectCount_ = authRetries_ = authProxyRetries_ = 0;
   authSent_ = false;
   credentialsKept_ = true;
-  proxyAuthAnswered_ = false;
+  ResetProxyAnswer();
   closeAfterExchange_ = false;
   std::int64_t start = target ? target->Position() : 0;
   request_.Method = method;
@@ -164,6 +164,7 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
         }
         authRetries_ = authProxyRetries_ = 0;
         authSent_ = false;
+        ResetProxyAnswer();
         target = response_.Location;
         continue;
       }
@@ -332,20 +333,30 @@ void TNetHTTP::OpenConnection() {
   const int connectLimit = ConnectTimeout();
   int lookupMs = 0;
   const ProxyChoice choice = ChooseProxy(ProxySetting, [this, connectLimit, &lookupMs] {
-    if (SystemProxy) return SystemProxy(currentUri_.Protocol, currentUri_.Host);
-    const bool v6 = currentUri_.Host.find(':') != std::string::npos;
-    const std::string host = v6 ? "[" + currentUri_.Host + "]" : currentUri_.Host;
-    const auto start = std::chrono::steady_clock::now();
-    SystemProxyAnswer answer =
-        AskSystemProxy(currentUri_.Protocol + "://" + host + ":" + currentUri_.Port +
-                           currentUri_.Path + currentUri_.Document,
-                       currentUri_.Protocol, currentUri_.Host, connectLimit);
-    lookupMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
-    ProxyLookup = answer.lookup;
-    ProxyLookupError = answer.lookupError;
-    return answer.proxy;
+    // Asked once per scheme and host in the client's life (a PAC script or automatic detection
+    // may take seconds); every request still says in the log what the answer was.
+    const std::string key = LowerCase(currentUri_.Protocol) + "://" + LowerCase(currentUri_.Host);
+    auto known = systemProxyAnswers_.find(key);
+    if (known == systemProxyAnswers_.end()) {
+      SystemProxyAnswer answer;
+      if (SystemProxy) {
+        answer.proxy = SystemProxy(currentUri_.Protocol, currentUri_.Host);
+      } else {
+        const bool v6 = currentUri_.Host.find(':') != std::string::npos;
+        const std::string host = v6 ? "[" + currentUri_.Host + "]" : currentUri_.Host;
+        const auto start = std::chrono::steady_clock::now();
+        answer = AskSystemProxy(currentUri_.Protocol + "://" + host + ":" + currentUri_.Port +
+                                    currentUri_.Path + currentUri_.Document,
+                                currentUri_.Protocol, currentUri_.Host, connectLimit);
+        lookupMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+      }
+      known = systemProxyAnswers_.emplace(key, std::move(answer)).first;
+    }
+    ProxyLookup = known->second.lookup;
+    ProxyLookupError = known->second.lookupError;
+    return known->second.proxy;
   });
   if (!choice.error.empty()) throw ENetProxyError(choice.error);
   const std::string proxyHost = choice.proxy ? choice.proxy->host : std::string();
@@ -361,7 +372,13 @@ void TNetHTTP::OpenConnection() {
       Connected()) {
     DropConnection();
   }
-  SetProxy(proxyHost, proxyPort, proxyBasic_);
+  TNetProxyAnswers answers;
+  if (choice.proxy) {
+    answers = [basic = proxyBasic_, host = proxyHost, logon = Logon] {
+      return MakeProxyAuthAnswer(basic, host, logon);
+    };
+  }
+  SetProxy(proxyHost, proxyPort, std::move(answers));
   if (choice.proxy && OnProxy) {
     const bool v6 = proxyHost.find(':') != std::string::npos;
     OnProxy(*this, (v6 ? "[" + proxyHost + "]" : proxyHost) + ":" + std::to_string(proxyPort),
@@ -420,10 +437,18 @@ void TNetHTTP::EnsureConnected() {
     }
   }
   reusedConnection_ = connected;
+  // The proxy knows a handshake only on the connection it began on.
+  if (!connected && proxyHandshakeBound_) throw ENetProxyError(kTextProxyHandshakeBroken);
   if (!connected) {
     SetIPVersion(currentUri_.IPVersion);
     Connect();
   }
+}
+
+void TNetHTTP::ResetProxyAnswer() {
+  proxyAnswer_.reset();
+  proxyAuthorization_.clear();
+  proxyHandshakeBound_ = false;
 }
 
 void TNetHTTP::AddCookieHeader() {
@@ -436,11 +461,11 @@ void TNetHTTP::AddCookieHeader() {
 void TNetHTTP::SendRequestHead() {
   request_.BuildHeaders();
   AddCookieHeader();
-  // Plain http through a proxy names the whole URL; the proxy's credentials go only to it, and
-  // only after it asked for Basic.
+  // Plain http through a proxy names the whole URL; the answer to the proxy's 407 goes only to
+  // it.
   const bool viaProxy = request_.ConnectionKind == ckProxy;
-  if (viaProxy && proxyAuthAnswered_) {
-    request_.RawHeaders.SetValue("Proxy-Authorization", proxyBasic_);
+  if (viaProxy && !proxyAuthorization_.empty()) {
+    request_.RawHeaders.SetValue("Proxy-Authorization", proxyAuthorization_);
   }
   const std::string target =
       viaProxy ? currentUri_.Protocol + "://" + request_.Host + request_.Target : request_.Target;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,9 +10,11 @@
 
 #include "http/cookie_manager.h"
 #include "http/header_info.h"
+#include "http/proxy_auth_answer.h"
 #include "http/request_options.h"
 #include "http/uri.h"
 #include "net/byte_source.h"
+#include "net/proxy_system.h"
 #include "net/tcp_client.h"
 
 namespace orvex {
@@ -98,10 +101,14 @@ class TNetHTTP : public TNetTCPClient {
   TNetProxyConnectionInfo ProxyParams;
   // How requests reach their server: "none" (directly), "system" (the proxy the system names,
   // SystemProxy) or "http://[user:password@]host:port". Plain http goes to the proxy with the
-  // absolute URL; https through a CONNECT tunnel. A 407 that offers Basic is answered from the
-  // proxy URL's credentials, once a request.
+  // absolute URL; https through a CONNECT tunnel. A 407 is answered with the logged-on user's
+  // Negotiate or NTLM handshake (Logon) on one kept connection, or with Basic from the proxy
+  // URL's credentials, once a request and only when the proxy offers Basic.
   std::string ProxySetting = "none";
+  // The logon handshake a proxy's 407 gets (empty: none, as on Linux); tests script their own.
+  TLogonStart Logon = PlatformLogonStart();
   // The system's answer for "system" (null: net/proxy_system.h's); tests put their own here.
+  // Either is asked once per URL scheme and host for the client's life.
   std::function<std::string(std::string_view scheme, std::string_view host)> SystemProxy;
   // What the system's own settings gave for the current request ("" where they were not read,
   // as with the environment): where the answer came from, and why a step failed.
@@ -218,10 +225,19 @@ class TNetHTTP : public TNetTCPClient {
   // The request in flight went out on a connection kept from an earlier one.
   bool reusedConnection_ = false;
   std::string trustAnchorsError_;
-  // "Basic ..." from the proxy URL's credentials (empty: none), and whether the request in
-  // flight already answered a 407 with it.
+  // The system's proxy answers by "scheme://host" (lower case), asked once each.
+  std::map<std::string, SystemProxyAnswer> systemProxyAnswers_;
+  // Forgets the answer to the proxy's 407 replies: a new request or a redirect's hop starts
+  // afresh.
+  void ResetProxyAnswer();
+  // "Basic ..." from the proxy URL's credentials (empty: none).
   std::string proxyBasic_;
-  bool proxyAuthAnswered_ = false;
+  // What answers the 407 replies of plain http through the proxy for the request in flight,
+  // and the Proxy-Authorization it gave for the next request (empty: none).
+  std::unique_ptr<TNetProxyAnswer> proxyAnswer_;
+  std::string proxyAuthorization_;
+  // The next request goes on with a handshake bound to the current connection.
+  bool proxyHandshakeBound_ = false;
 };
 
 }  // namespace orvex

@@ -1,5 +1,7 @@
 #include "http/proxy_auth_rule.h"
 
+#include <algorithm>
+
 #include "core/pem.h"
 #include "core/text.h"
 #include "http/authentication.h"
@@ -79,7 +81,9 @@ TProxyAuthStep NextProxyAuthStep(const std::vector<std::string>& offers,
   }
   if (state.logonOffered) {
     for (TProxyAuthScheme scheme : {TProxyAuthScheme::Negotiate, TProxyAuthScheme::NTLM}) {
-      if (Find(parsed, scheme)) {
+      const bool unavailable = std::find(state.unavailable.begin(), state.unavailable.end(),
+                                         scheme) != state.unavailable.end();
+      if (!unavailable && Find(parsed, scheme)) {
         step.scheme = scheme;
         return step;
       }

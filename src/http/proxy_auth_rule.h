@@ -22,6 +22,8 @@ struct TProxyAuthState {
   TProxyAuthScheme scheme = TProxyAuthScheme::None;
   // 407 replies answered so far on this request.
   int rounds = 0;
+  // Schemes the platform could not start for this proxy: a fresh handshake takes the next one.
+  std::vector<TProxyAuthScheme> unavailable = {};
 };
 
 // The step the rule chose for one 407.
@@ -39,7 +41,8 @@ inline constexpr std::size_t kMaxProxyAuthTokenBytes = 12288;
 
 // Picks the answer to a 407 whose Proxy-Authenticate values are `offers`: a handshake under way
 // goes on only when the proxy sent its token for it; a fresh one takes Negotiate, then NTLM
-// when the platform offers the logon, and Basic only when offered and credentials exist.
+// when the platform offers the logon (skipping the unavailable ones), and Basic only when
+// offered and credentials exist.
 TProxyAuthStep NextProxyAuthStep(const std::vector<std::string>& offers,
                                  const TProxyAuthState& state);
 

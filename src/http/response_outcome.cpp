@@ -6,6 +6,7 @@
 #include "http/http_exception.h"
 #include "http/net_http.h"
 #include "http/response_reader.h"
+#include "net/connect_tunnel.h"
 #include "net/io_handler.h"
 #include "stream/bounded_sink.h"
 #include "stream/stream.h"
@@ -139,6 +140,12 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
     return nsDone;
   }
 
+  // A handshake the proxy took (anything but another 407) authenticated the connection: its
+  // last token is not sent again.
+  if (code != 407 && proxyHandshakeBound_) {
+    proxyAuthorization_.clear();
+    proxyHandshakeBound_ = false;
+  }
   bool needAuth = false;
   if (kind != 2) {
     if (code == 401) {
@@ -155,8 +162,13 @@ TNetHTTPNextStep TNetHTTP::ClassifyResponse(TNetHTTPReader& reader, TStream* bod
         return nsDone;
       }
     } else if (code == 407) {
-      if (authProxyRetries_ >= MaxAuthRetries || !PrepareProxyAuthorization()) {
+      // The answer bounds its own rounds: a logon handshake takes two.
+      if (!PrepareProxyAuthorization()) {
         if (ProxyParams.Authentication) ProxyParams.Authentication->Reset();
+        if (proxyAnswer_ && !proxyAnswer_->Failure().empty()) {
+          responseComplete_ = DiscardBody(reader, nullptr);
+          throw ENetProxyError(proxyAnswer_->Failure());
+        }
         FailWithBody(reader, ignoredCodes);
         return nsDone;
       }

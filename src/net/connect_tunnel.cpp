@@ -22,7 +22,8 @@ std::string Trimmed(std::string_view text) {
 struct ProxyReply {
   std::string statusLine;
   int status = 0;
-  bool offersBasic = false;
+  // The Proxy-Authenticate values as sent: tokens in them are case-sensitive.
+  std::vector<std::string> offers;
   bool closes = false;
   bool chunked = false;
   std::int64_t contentLength = -1;
@@ -51,17 +52,10 @@ ProxyReply ParseReply(const std::string& head) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     const std::string name = LowerCase(Trimmed(line.substr(0, colon)));
-    const std::string value = LowerCase(Trimmed(line.substr(colon + 1)));
+    const std::string raw = Trimmed(line.substr(colon + 1));
+    const std::string value = LowerCase(raw);
     if (name == "proxy-authenticate") {
-      // One header may offer several schemes, separated by commas.
-      std::size_t at = 0;
-      while (at <= value.size()) {
-        std::size_t comma = value.find(',', at);
-        if (comma == std::string::npos) comma = value.size();
-        const std::string part = Trimmed(value.substr(at, comma - at));
-        if (part == "basic" || part.rfind("basic ", 0) == 0) reply.offersBasic = true;
-        at = comma + 1;
-      }
+      reply.offers.push_back(raw);
     } else if (name == "connection" || name == "proxy-connection") {
       if (value.find("close") != std::string::npos) reply.closes = true;
     } else if (name == "transfer-encoding") {
@@ -147,10 +141,10 @@ std::unique_ptr<TNetConnectTunnel> TNetConnectTunnel::Open(
   ProxyReader reader(request, NowMs());
   const std::string authority = Authority(request.host, request.port);
   std::unique_ptr<TNetTransport> transport = connect();
-  bool answered = false;
+  std::string authorization;
   for (int round = 1;; ++round) {
     std::string head = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
-    if (answered) head += "Proxy-Authorization: " + request.basicAuthorization + "\r\n";
+    if (!authorization.empty()) head += "Proxy-Authorization: " + authorization + "\r\n";
     head += "Proxy-Connection: keep-alive\r\n\r\n";
     SendText(*transport, head);
     std::string pending;
@@ -162,13 +156,15 @@ std::unique_ptr<TNetConnectTunnel> TNetConnectTunnel::Open(
     if (reply.status != 407) {
       throw ENetProxyError("The proxy refused the tunnel: " + reply.statusLine);
     }
-    // Basic goes only to a proxy that asked for it, once: a password is never sent in clear to
-    // a proxy that wanted another scheme, nor again to one that turned it down.
-    if (answered || request.basicAuthorization.empty() || !reply.offersBasic ||
-        round >= kMaxAuthRounds) {
-      throw ENetProxyError("The proxy asks for credentials: " + reply.statusLine);
+    // The answer decides what a 407 gets (and never a password in clear to a proxy that asked
+    // for another scheme); the tunnel bounds the rounds whatever it says.
+    authorization = request.answer && round < kMaxAuthRounds ? request.answer->Next(reply.offers)
+                                                             : std::string();
+    if (authorization.empty()) {
+      const std::string why = request.answer ? request.answer->Failure() : std::string();
+      throw ENetProxyError(why.empty() ? "The proxy asks for credentials: " + reply.statusLine
+                                       : why);
     }
-    answered = true;
     const bool keep = !reply.closes && !reply.chunked && reply.contentLength >= 0 &&
                       reply.contentLength <= kMaxBodyBytes;
     if (keep) {
@@ -179,6 +175,7 @@ std::unique_ptr<TNetConnectTunnel> TNetConnectTunnel::Open(
         throw ENetProxyError("The proxy sent more than its reply");
       }
     } else {
+      if (request.answer->NeedsSameConnection()) throw ENetProxyError(kTextProxyHandshakeBroken);
       transport->Close();
       transport = connect();
     }

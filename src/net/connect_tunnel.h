@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/exceptions.h"
+#include "net/proxy_answer.h"
 #include "net/transport.h"
 
 namespace orvex {
@@ -19,9 +20,9 @@ struct TNetTunnelRequest {
   // The server at the far end: "CONNECT host:port".
   std::string host;
   int port = 0;
-  // "Basic ..." from the proxy URL's credentials, or empty. Sent only after a 407 that offers
-  // Basic, and only to the proxy.
-  std::string basicAuthorization;
+  // Asked for the Proxy-Authorization of each 407 (null: a 407 fails the tunnel); it goes only
+  // to the proxy. Not owned.
+  TNetProxyAnswer* answer = nullptr;
   // Each wait for the proxy at most waitMs (-2: no limit), the whole opening (connects, 407
   // rounds and replies) at most totalMs (<= 0: no limit of its own).
   int waitMs = -2;
@@ -40,8 +41,9 @@ class TNetConnectTunnel : public TNetFilterTransport {
   static constexpr int kMaxAuthRounds = 3;
 
   // Opens a tunnel: `connect` gives a fresh connection to the proxy, called first and again when
-  // the proxy closes the connection after a 407. Raises ENetProxyError when the proxy refuses,
-  // ENetConnectTimeout when its replies do not come within the limits.
+  // the proxy closes the connection after a 407 (a proxy that closes in the middle of a
+  // handshake bound to its connection fails the tunnel instead). Raises ENetProxyError when the
+  // proxy refuses, ENetConnectTimeout when its replies do not come within the limits.
   static std::unique_ptr<TNetConnectTunnel> Open(
       const std::function<std::unique_ptr<TNetTransport>()>& connect,
       const TNetTunnelRequest& request);

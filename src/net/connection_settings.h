@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/ip_version.h"
+#include "net/proxy_answer.h"
 
 namespace orvex {
 
@@ -31,10 +32,10 @@ struct TNetConnectionSettings {
   TNetTrustAnchors TrustAnchors;
   // An HTTP proxy in between (ProxyHost empty: none): the socket connects to it instead, and
   // with UseTls a CONNECT tunnel to Host:Port lies under TLS. The tunnel's replies come within
-  // ConnectTimeout. ProxyBasicAuthorization ("Basic ...") answers a 407 that offers Basic.
+  // ConnectTimeout. ProxyAnswers makes what answers the proxy's 407 replies (none: they fail).
   std::string ProxyHost;
   int ProxyPort = 0;
-  std::string ProxyBasicAuthorization;
+  TNetProxyAnswers ProxyAnswers;
 };
 
 }  // namespace orvex

@@ -85,10 +85,13 @@ std::unique_ptr<TNetTransport> TNetIOHandlerStack::AddFilters(
   if (settings.ProxyHost.empty()) {
     bottom = openBottom();
   } else {
+    // A fresh answer for each tunnel: a handshake belongs to one connection.
+    std::unique_ptr<TNetProxyAnswer> answer =
+        settings.ProxyAnswers ? settings.ProxyAnswers() : nullptr;
     TNetTunnelRequest request;
     request.host = settings.Host;
     request.port = settings.Port;
-    request.basicAuthorization = settings.ProxyBasicAuthorization;
+    request.answer = answer.get();
     request.waitMs = EffectiveTimeout(-1);
     request.totalMs = ConnectLimit();
     bottom = TNetConnectTunnel::Open(openBottom, request);

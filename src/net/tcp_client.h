@@ -37,14 +37,14 @@ class TNetTCPClient : public TNetComponent {
   // TLS on the next connection: Host() is the name sent (SNI) and checked on the certificate.
   bool UseTls() const { return settings_.UseTls; }
   void SetUseTls(bool on) { settings_.UseTls = on; }
-  // The HTTP proxy the next connection goes through (an empty host: none), and the "Basic ..."
-  // answer for a 407 of its that offers Basic.
+  // The HTTP proxy the next connection goes through (an empty host: none), and what answers its
+  // 407 replies (each opening of a tunnel gets a fresh answer).
   const std::string& ProxyHost() const { return settings_.ProxyHost; }
   int ProxyPort() const { return settings_.ProxyPort; }
-  void SetProxy(const std::string& host, int port, const std::string& basicAuthorization) {
+  void SetProxy(const std::string& host, int port, TNetProxyAnswers answers) {
     settings_.ProxyHost = host;
     settings_.ProxyPort = port;
-    settings_.ProxyBasicAuthorization = basicAuthorization;
+    settings_.ProxyAnswers = std::move(answers);
   }
   // DER certificates that are the only ones trusted for TLS; empty: the system's trust store.
   const TNetTrustAnchors& TrustAnchors() const { return settings_.TrustAnchors; }

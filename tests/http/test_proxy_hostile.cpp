@@ -71,6 +71,7 @@ TEST(HostileProxy, AnNtlmOnlyProxyNeverSeesThePassword) {
                        "Content-Length: 0\r\n\r\n"),
       ServerStep::ReadBlankLine()});
   auto client = ClientThrough(proxy, "ana:secret@");
+  client->Logon = {};  // no logon to answer with, as on Linux: nothing at all is sent
   TMemoryStream stream;
   EXPECT_THROW(client->Get(kUrl, stream), ENetProxyError);
   proxy.Stop();

@@ -156,6 +156,9 @@ struct SystemCase {
   const char* machineProxy;  // the machine's WinHTTP proxy ("" for none) and its bypass list
   const char* machineBypass;
   bool throughSquid;
+  // Through squid: where the lookup says the proxy came from, and whether a step failed.
+  const char* lookup;
+  bool lookupError;
 };
 
 std::string Expand(std::string text, const std::string& squid, const std::string& pacUrl) {
@@ -171,6 +174,8 @@ std::string Expand(std::string text, const std::string& squid, const std::string
 // two cases at once would read each other's settings. Other launchers running meanwhile see only
 // settings that send them directly without a failure (and so without a log line): the proxies
 // bypass every loopback name, and the PAC script names squid only for this test's own files.
+// The case whose PAC script cannot be loaded is the exception: it counts on running alone, as
+// the test does under Wine (extra.cmake).
 TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
   if (!test::WindowsTarget()) {
     GTEST_SKIP() << "the user's Internet settings are Windows' (POSIX reads the environment)";
@@ -180,14 +185,18 @@ TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
        "function FindProxyForURL(url, host) {\n"
        "  if (url.indexOf('/$TEST/') >= 0 && url.indexOf('.pac') < 0) return 'PROXY $SQUID';\n"
        "  return 'DIRECT';\n}\n",
-       "", "", true},
+       "", "", true, "pac", false},
+      // A PAC script that cannot be loaded: the manual proxy still applies, and the log says
+      // why the script gave nothing.
+      {"pac_missing_manual_applies", "$SQUID", "", "$PAC", "", "", "", true, "user", true},
       {"pac_direct", "", "", "$PAC", "function FindProxyForURL(url, host) { return 'DIRECT'; }\n",
-       "", "", false},
+       "", "", false, "", false},
       // A manual proxy where nothing listens: only its bypass list lets the update through.
       {"manual_bypassed", "127.0.0.1:1", "127.0.0.1;127.0.0.2;localhost;<local>", "", "", "", "",
-       false},
+       false, "", false},
       // The user's settings name nothing: the machine's WinHTTP proxy and its bypass list.
-      {"machine_bypassed", "", "", "", "", "127.0.0.1:1", "127.0.0.*;localhost;<local>", false},
+      {"machine_bypassed", "", "", "", "", "127.0.0.1:1", "127.0.0.*;localhost;<local>", false, "",
+       false},
   };
   const std::string squid = "127.0.0.1:" + SquidPort();
   for (const SystemCase& c : cases) {
@@ -221,8 +230,11 @@ TEST(SystemProxyTest, TheUserSettingsNameTheProxy) {
       EXPECT_EQ(proxies[0].Get("url"), server.Url() + "version.txt");
       EXPECT_EQ(proxies[0].Get("proxy"), squid);
       EXPECT_EQ(proxies[0].Get("source"), "system");
-      EXPECT_EQ(proxies[0].Get("lookup"), "pac") << proxies[0].text;
-      EXPECT_FALSE(proxies[0].Has("lookup_error")) << proxies[0].text;
+      EXPECT_EQ(proxies[0].Get("lookup"), c.lookup) << proxies[0].text;
+      EXPECT_EQ(proxies[0].Has("lookup_error"), c.lookupError) << proxies[0].text;
+      if (c.lookupError) {
+        EXPECT_EQ(proxies[0].Get("lookup_error").rfind("pac failed (", 0), 0u) << proxies[0].text;
+      }
       EXPECT_NE(requests.find("GET " + server.Url() + "version.txt"), std::string::npos)
           << requests;
       EXPECT_NE(requests.find("GET " + server.Url() + "AppRunner.tmp"), std::string::npos)

@@ -1,5 +1,6 @@
 // The CONNECT tunnel through an HTTP proxy, against proxies scripted in memory: what it sends,
-// when it answers a 407, and how a broken or hostile proxy ends.
+// how it answers a 407 (Basic where offered, a logon handshake on one kept connection), and how
+// a broken or hostile proxy ends.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -7,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "http/proxy_auth_answer.h"
 #include "net/connect_tunnel.h"
 #include "net/memory_transport.h"
+#include "scripted_logon.h"
 
 namespace orvex {
 namespace {
@@ -32,11 +35,11 @@ struct ProxyConnections {
   }
 };
 
-TNetTunnelRequest Request(const std::string& basic = kBasic) {
+TNetTunnelRequest Request(TNetProxyAnswer* answer = nullptr) {
   TNetTunnelRequest request;
   request.host = "updates.example";
   request.port = 443;
-  request.basicAuthorization = basic;
+  request.answer = answer;
   request.waitMs = 200;
   request.totalMs = 2000;
   return request;
@@ -122,6 +125,8 @@ TEST(ConnectTunnel, OpensAndAnswersOnlyABasicChallenge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (std::size_t slice : {std::size_t{1}, std::size_t{65536}}) {
+      // No logon offered, as on Linux.
+      const auto answer = MakeProxyAuthAnswer(c.basic, "proxy", {});
       ProxyConnections proxy;
       proxy.replies = c.replies;
       proxy.slice = slice;
@@ -133,7 +138,7 @@ TEST(ConnectTunnel, OpensAndAnswersOnlyABasicChallenge) {
               [&sent]() -> std::unique_ptr<TNetTransport> {
                 return std::make_unique<TNetMemoryTransport>(std::vector<std::string>{}, sent);
               },
-              Request(c.basic));
+              Request(answer.get()));
           ADD_FAILURE() << "opened";
         } catch (const ENetProxyError& e) {
           EXPECT_EQ(e.Message(), c.failure);
@@ -142,8 +147,121 @@ TEST(ConnectTunnel, OpensAndAnswersOnlyABasicChallenge) {
         continue;
       }
       try {
-        TNetConnectTunnel::Open(proxy.Connect(), Request(c.basic));
+        TNetConnectTunnel::Open(proxy.Connect(), Request(answer.get()));
         EXPECT_STREQ(c.failure, "") << "opened";
+      } catch (const ENetProxyError& e) {
+        EXPECT_EQ(e.Message(), c.failure);
+      }
+      EXPECT_EQ(std::vector<std::string>(proxy.sent.begin(), proxy.sent.end()), c.sent);
+    }
+  }
+}
+
+std::string ConnectWith(const std::string& authorization) {
+  return "CONNECT updates.example:443 HTTP/1.1\r\nHost: updates.example:443\r\n"
+         "Proxy-Authorization: " +
+         authorization + "\r\nProxy-Connection: keep-alive\r\n\r\n";
+}
+
+// A logon handshake: the first token, the proxy's challenge, the answer to it, all on the one
+// connection the challenge came on; a handshake broken off fails the tunnel, never with Basic.
+TEST(ConnectTunnel, AnswersALogonHandshakeOnOneKeptConnection) {
+  const std::string type1 = "NTLM " + test::NtlmBase64(1);
+  const std::string type3 = "NTLM " + test::NtlmBase64(3);
+  const std::string challenge = "Proxy-Authenticate: NTLM " + test::NtlmBase64(2) + "\r\n";
+  const std::string opened = "HTTP/1.1 200 Connection established\r\n\r\n";
+  const std::string wineRefusal = "InitializeSecurityContext failed (0x80090308)";
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> replies;
+    std::vector<std::string> refused;  // packages the logon cannot start
+    std::string failsOnChallenge;
+    std::vector<std::string> sent;  // on each connection
+    std::string failure;            // "" when the tunnel opens
+  } cases[] = {
+      {"NTLM: negotiate, challenge, authenticate",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n"), Reply407(challenge), opened}},
+       {},
+       "",
+       {kConnect + ConnectWith(type1) + ConnectWith(type3)},
+       ""},
+      {"Negotiate comes first",
+       {{Reply407("Proxy-Authenticate: NTLM\r\nProxy-Authenticate: Negotiate\r\n"),
+         Reply407("Proxy-Authenticate: Negotiate " + test::NtlmBase64(2) + "\r\n"), opened}},
+       {},
+       "",
+       {kConnect + ConnectWith("Negotiate " + test::NtlmBase64(1)) +
+        ConnectWith("Negotiate " + test::NtlmBase64(3))},
+       ""},
+      {"Negotiate that cannot start gives way to NTLM",
+       {{Reply407("Proxy-Authenticate: Negotiate, NTLM\r\n"), Reply407(challenge), opened}},
+       {"Negotiate"},
+       "",
+       {kConnect + ConnectWith(type1) + ConnectWith(type3)},
+       ""},
+      {"no logon can start and no Basic offered: the reason",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n"), opened}},
+       {"Negotiate", "NTLM"},
+       "",
+       {kConnect},
+       "The proxy's NTLM logon failed: AcquireCredentialsHandle failed (0x8009030E)"},
+      {"the first 407 closes: the handshake begins on a new connection",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n", "Connection: close\r\n")},
+        {Reply407(challenge), opened}},
+       {},
+       "",
+       {kConnect, ConnectWith(type1) + ConnectWith(type3)},
+       ""},
+      {"the challenge comes with Connection: close",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n"), Reply407(challenge, "Connection: close\r\n"),
+         opened},
+        {opened}},
+       {},
+       "",
+       {kConnect + ConnectWith(type1)},
+       kTextProxyHandshakeBroken},
+      {"the logon fails on the challenge: no Basic after it",
+       {{Reply407("Proxy-Authenticate: NTLM\r\nProxy-Authenticate: Basic realm=x\r\n"),
+         Reply407(challenge + "Proxy-Authenticate: Basic realm=x\r\n"), opened}},
+       {},
+       wineRefusal,
+       {kConnect + ConnectWith(type1)},
+       "The proxy's NTLM logon failed: " + wineRefusal},
+      {"the authenticate message refused",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n"), Reply407(challenge),
+         Reply407("Proxy-Authenticate: NTLM\r\n"), opened}},
+       {},
+       "",
+       {kConnect + ConnectWith(type1) + ConnectWith(type3)},
+       "The proxy asks for credentials: HTTP/1.1 407 Proxy Authentication Required"},
+      {"a challenge that is not base64",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n"), Reply407("Proxy-Authenticate: NTLM T!Q=\r\n"),
+         opened}},
+       {},
+       "",
+       {kConnect + ConnectWith(type1)},
+       "The proxy asks for credentials: HTTP/1.1 407 Proxy Authentication Required"},
+      {"a challenge longer than a reply head may be",
+       {{Reply407("Proxy-Authenticate: NTLM\r\n"),
+         Reply407("Proxy-Authenticate: NTLM " + std::string(16400, 'Q') + "\r\n"), opened}},
+       {},
+       "",
+       {kConnect + ConnectWith(type1)},
+       "The proxy's reply head is longer than 16384 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t slice : {std::size_t{1}, std::size_t{65536}}) {
+      test::ScriptedLogon logon;
+      logon.refused = c.refused;
+      logon.failsOnChallenge = c.failsOnChallenge;
+      const auto answer = MakeProxyAuthAnswer(kBasic, "proxy", logon.Start());
+      ProxyConnections proxy;
+      proxy.replies = c.replies;
+      proxy.slice = slice;
+      try {
+        TNetConnectTunnel::Open(proxy.Connect(), Request(answer.get()));
+        EXPECT_EQ(c.failure, "") << "opened";
       } catch (const ENetProxyError& e) {
         EXPECT_EQ(e.Message(), c.failure);
       }
