@@ -1,6 +1,7 @@
 #include "updater/jar_download.h"
 
 #include "core/exception.h"
+#include "net/transfer_bounds.h"
 #include "platform/files.h"
 #include "stream/capped_stream.h"
 #include "stream/stream.h"
@@ -50,6 +51,8 @@ JarDownloadResult DownloadJar(TUpdateFetch& fetch, const JarDownloadRequest& req
       }
       // A body cut by the server's close passes for whole in HTTP: the archive's end says more.
       CheckWholeZipArchive(jar);
+    } catch (const ENetTransferStopped&) {
+      throw;  // stopped from outside (close, end of session): the part that came is kept
     } catch (...) {
       platform::RemoveFile(target);
       throw;

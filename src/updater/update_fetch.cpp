@@ -137,7 +137,8 @@ void TUpdateFetch::LoadTrustAnchors(const std::string& pemFile) {
   client_.LoadTrustAnchors(pemFile);
 }
 
-TUpdateFetch::TUpdateFetch(TNetHTTP& client) : client_(client) {
+TUpdateFetch::TUpdateFetch(TNetHTTP& client, const std::atomic<bool>* stop)
+    : client_(client), stop_(stop) {
   client_.OnRedirect = LogRedirect;
   client_.OnProxy = LogProxy;
 }
@@ -171,7 +172,9 @@ FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int
   TProgressStream counted(fits, [&client, &progress](std::int64_t position) {
     if (progress) progress(position, KnownBodySize(client));
   });
-  return Get(client_, url, counted, DownloadOptions(limit, freeSpace));
+  TNetHTTPRequestOptions options = DownloadOptions(limit, freeSpace);
+  options.Stop = stop_;
+  return Get(client_, url, counted, options);
 }
 
 }  // namespace orvex

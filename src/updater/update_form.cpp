@@ -7,12 +7,14 @@
 #include "log/launcher_log.h"
 #include "platform/clock.h"
 #include "platform/directory_privacy.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "settings/run_settings.h"
 #include "settings/setup_file.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "updater/data_dir.h"
+#include "updater/download_worker.h"
 #include "updater/installer.h"
 #include "updater/jar_download.h"
 #include "updater/progress.h"
@@ -27,10 +29,19 @@ namespace orvex {
 
 TFormUpdate* FormUpdate = nullptr;
 
+// A download on its own thread and what it reads and writes. The worker is the last member, so
+// it is stopped and joined before anything it uses goes.
+struct RunningDownload {
+  JarDownloadRequest request;
+  JarDownloadResult result;
+  std::int64_t start = 0;  // a NowMs() reading: the transfer's start, without the window's
+  std::unique_ptr<TDownloadWorker> worker;
+};
+
 namespace {
 
-// The wait window for the length of a download: shown and painted once on creation (the thread
-// then blocks in the transfer), destroyed on every way out.
+// The wait window for the length of a download: shown on creation and kept painted by the loop
+// while the transfer runs on its own thread, destroyed on every way out.
 class WaitWindowScope {
  public:
   explicit WaitWindowScope(TFormUpdate* owner) {
@@ -47,18 +58,13 @@ class WaitWindowScope {
   WaitWindowScope& operator=(const WaitWindowScope&) = delete;
 };
 
-// Feeds the wait window's bar from the bytes written, at most ten repaints a second.
-TUpdateFetch::Progress WaitWindowProgress() {
-  auto throttle = std::make_shared<TRepaintThrottle>();
-  return [throttle](std::int64_t position, std::int64_t total) {
-    if (FormWait == nullptr) return;
-    if (total <= 0 || !throttle->Due(NowMs())) return;
-    try {
-      FormWait->ShowProgress(position, total);
-    } catch (...) {
-      // The bar is a courtesy: a repaint that fails never fails the download.
-    }
-  };
+// The bar follows the worker's figures; a repaint that fails never fails the download.
+void ShowWaitProgress(std::int64_t written, std::int64_t total) {
+  if (FormWait == nullptr || total <= 0) return;
+  try {
+    FormWait->ShowProgress(written, total);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -95,6 +101,17 @@ TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
        Field("watchedVersion", state_.watchedVersion), Field("badStarts", state_.badStarts),
        Field("publicKey", settings_.publicKey), Field("caFile", settings_.caFile),
        Field("maxSize", settings_.maxSizeMiB)});
+}
+
+TFormUpdate::~TFormUpdate() {
+  // The end of the session (or of the program) while the jar is on its way: the transfer stops
+  // within a second, keeps what came, and says so in the log.
+  if (download_) {
+    download_->worker->Stop();
+    download_->worker->Join();
+    LogDownloadEnd();
+    download_.reset();
+  }
 }
 
 void TFormUpdate::CheckForUpdate() {
@@ -179,25 +196,61 @@ void TFormUpdate::DownloadUpdate() {
     }
     WaitWindowScope wait(this);
     request.freeSpace = platform::FreeDiskSpace(paths_.dataDir);
-    start = NowMs();  // the transfer's time, without the window's
-    TUpdateFetch fetch(*NetHTTPClient);
-    result = DownloadJar(fetch, request, WaitWindowProgress());
-    if (result.failure) std::rethrow_exception(result.failure);
-    const std::int64_t ms = MillisecondsSince(start);
-    Log().Write("download",
-                {Field("url", MaskUrlPassword(request.url)), Field("status", result.status),
-                 Field("bytes", result.bytes), Field("ms", ms),
-                 Field("KiBps", KiBPerSecond(result.bytes, ms)), Field("ok", 1),
-                 Field("digest", remote_.sha256.empty() ? "none" : "verified")});
-    state_ = InstallJar(paths_, remote_.version, state_, store_).state;
+    download_ = std::make_unique<RunningDownload>();
+    download_->request = request;
+    download_->start = start = NowMs();
+    RunningDownload& running = *download_;
+    TNetHTTP& client = *NetHTTPClient;
+    // The client and the fetcher belong to the worker until it has ended.
+    running.worker = std::make_unique<TDownloadWorker>(
+        [&running, &client](const std::atomic<bool>& stop, const TDownloadWorker::Report& report) {
+          TUpdateFetch fetch(client, &stop);
+          running.result = DownloadJar(fetch, running.request, report);
+        });
+    WaitForDownload();
+    running.worker->Join();
+    LogDownloadEnd();
+    result = running.result;
+    download_.reset();
+    if (!result.failure) state_ = InstallJar(paths_, remote_.version, state_, store_).state;
   } catch (...) {
-    // A failed download installs nothing; the launch goes on with the jar the rules select.
+    // A failed install installs nothing; the launch goes on with the jar the rules select.
+    download_.reset();
     const std::int64_t ms = MillisecondsSince(start);
     Log().Write("download", {Field("url", MaskUrlPassword(request.url)),
                              Field("status", result.status), Field("bytes", result.bytes),
                              Field("ms", ms), Field("KiBps", KiBPerSecond(result.bytes, ms)),
                              Field("ok", 0), Field("error", CurrentExceptionText())});
   }
+}
+
+void TFormUpdate::WaitForDownload() {
+  TDownloadWorker& worker = *download_->worker;
+  while (!worker.Done()) {
+    Application->ProcessPendingEvents();
+    // A close request taken here ends the launcher once the download has stopped.
+    if (Application->Terminated()) worker.Stop();
+    ShowWaitProgress(worker.Written(), worker.Total());
+    if (!worker.Done()) platform::WaitForEvent();
+  }
+}
+
+void TFormUpdate::LogDownloadEnd() {
+  const RunningDownload& running = *download_;
+  const JarDownloadResult& result = running.result;
+  const std::int64_t ms = MillisecondsSince(running.start);
+  LogFields fields = {Field("url", MaskUrlPassword(running.request.url)),
+                      Field("status", result.status), Field("bytes", result.bytes), Field("ms", ms),
+                      Field("KiBps", KiBPerSecond(result.bytes, ms))};
+  if (result.failure) {
+    // A failed download installs nothing; the launch goes on with the jar the rules select.
+    fields.push_back(Field("ok", 0));
+    fields.push_back(Field("error", ExceptionText(result.failure)));
+  } else {
+    fields.push_back(Field("ok", 1));
+    fields.push_back(Field("digest", remote_.sha256.empty() ? "none" : "verified"));
+  }
+  Log().Write("download", fields);
 }
 
 bool TFormUpdate::UseDownloadedJar() const {
