@@ -6,8 +6,9 @@
 
 namespace orvex {
 
-TDownloadWorker::TDownloadWorker(Job job) {
-  thread_ = std::thread([this, job = std::move(job)] { Run(job); });
+TDownloadWorker::TDownloadWorker(Job job, std::function<void()> onEnd) {
+  thread_ =
+      std::thread([this, job = std::move(job), onEnd = std::move(onEnd)] { Run(job, onEnd); });
 }
 
 TDownloadWorker::~TDownloadWorker() {
@@ -19,7 +20,7 @@ void TDownloadWorker::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TDownloadWorker::Run(const Job& job) {
+void TDownloadWorker::Run(const Job& job, const std::function<void()>& onEnd) {
   TRepaintThrottle throttle;
   const Report progress = [this, &throttle](std::int64_t written, std::int64_t total) {
     written_ = written;
@@ -33,7 +34,7 @@ void TDownloadWorker::Run(const Job& job) {
     // The job reports its own failures; nothing may escape a thread.
   }
   done_ = true;
-  platform::PostTask([] {});
+  platform::PostTask(onEnd ? onEnd : [] {});
 }
 
 }  // namespace orvex

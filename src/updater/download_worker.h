@@ -10,15 +10,16 @@ namespace orvex {
 // One transfer on a thread of its own, so the loop's thread keeps handling events (a close
 // request, the end of the session, the wait window's paints) while bytes arrive. The job gets
 // the stop flag to hand to the transfer and a progress report; the loop's thread reads the
-// progress and the end from here. When the job has ended (and, at most ten times a second, when
-// it has made progress) an empty task is posted to wake the loop.
+// progress and the end from here. When the job has ended, `onEnd` is posted to the loop's thread
+// (it must not rely on this object still being there); at most ten times a second, when the job
+// has made progress, an empty task is posted to wake the loop.
 class TDownloadWorker {
  public:
   using Report = std::function<void(std::int64_t written, std::int64_t total)>;
   using Job = std::function<void(const std::atomic<bool>& stop, const Report& progress)>;
 
   // Starts the job at once. Whatever the job uses must outlive this object.
-  explicit TDownloadWorker(Job job);
+  explicit TDownloadWorker(Job job, std::function<void()> onEnd = {});
   // Stops the job and waits for its thread: nothing of it runs once this returns.
   ~TDownloadWorker();
   TDownloadWorker(const TDownloadWorker&) = delete;
@@ -37,7 +38,7 @@ class TDownloadWorker {
   std::int64_t Total() const { return total_.load(); }
 
  private:
-  void Run(const Job& job);
+  void Run(const Job& job, const std::function<void()>& onEnd);
 
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};

@@ -1,5 +1,10 @@
 #include "updater/update_form.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+
 #include "core/clock.h"
 #include "core/text.h"
 #include "http/net_http.h"
@@ -19,6 +24,7 @@
 #include "updater/jar_download.h"
 #include "updater/progress.h"
 #include "updater/rollback.h"
+#include "updater/staged_update.h"
 #include "updater/update_fetch.h"
 #include "updater/update_lock.h"
 #include "updater/update_log.h"
@@ -35,6 +41,10 @@ struct RunningDownload {
   JarDownloadRequest request;
   JarDownloadResult result;
   std::int64_t start = 0;  // a NowMs() reading: the transfer's start, without the window's
+  std::int32_t version = -1;
+  // Behind the application: the data directory's lock stays held until the end.
+  bool behind = false;
+  std::unique_ptr<TUpdateLock> lock;
   std::unique_ptr<TDownloadWorker> worker;
 };
 
@@ -100,7 +110,7 @@ TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
        Field("backupVersion", state_.backupVersion), Field("failedVersion", state_.failedVersion),
        Field("watchedVersion", state_.watchedVersion), Field("badStarts", state_.badStarts),
        Field("publicKey", settings_.publicKey), Field("caFile", settings_.caFile),
-       Field("maxSize", settings_.maxSizeMiB)});
+       Field("maxSize", settings_.maxSizeMiB), Field("waitMax", settings_.waitMaxSeconds)});
 }
 
 TFormUpdate::~TFormUpdate() {
@@ -115,6 +125,7 @@ TFormUpdate::~TFormUpdate() {
 }
 
 void TFormUpdate::CheckForUpdate() {
+  InstallStagedUpdate();
   const std::string& url = settings_.url;
   if (url == "0" || url == "") return;  // updating is off
   const std::int64_t start = NowMs();
@@ -178,10 +189,10 @@ void TFormUpdate::DownloadUpdate() {
                                Field("dir", paths_.dataDir), Field("version", remote_.version)});
       return;
     }
-    TUpdateLock lock(paths_.lockFile);
-    if (!lock.Held()) {
+    auto lock = std::make_unique<TUpdateLock>(paths_.lockFile);
+    if (!lock->Held()) {
       // Another launcher is updating: the current jar starts.
-      Log().Write("download", {Field("skipped", lock.Reason()), Field("file", paths_.lockFile),
+      Log().Write("download", {Field("skipped", lock->Reason()), Field("file", paths_.lockFile),
                                Field("version", remote_.version)});
       return;
     }
@@ -198,6 +209,7 @@ void TFormUpdate::DownloadUpdate() {
     request.freeSpace = platform::FreeDiskSpace(paths_.dataDir);
     download_ = std::make_unique<RunningDownload>();
     download_->request = request;
+    download_->version = remote_.version;
     download_->start = start = NowMs();
     RunningDownload& running = *download_;
     TNetHTTP& client = *NetHTTPClient;
@@ -206,8 +218,20 @@ void TFormUpdate::DownloadUpdate() {
         [&running, &client](const std::atomic<bool>& stop, const TDownloadWorker::Report& report) {
           TUpdateFetch fetch(client, &stop);
           running.result = DownloadJar(fetch, running.request, report);
+        },
+        [] {
+          if (FormUpdate != nullptr) FormUpdate->DownloadEnded();
         });
-    WaitForDownload();
+    if (!WaitForDownload()) {
+      // The application starts with the jar it has; the download goes on within the same bounds
+      // and is staged for the next start, never put over the jar the application holds.
+      running.lock = std::move(lock);
+      running.behind = true;
+      Log().Write("download", {Field("url", MaskUrlPassword(request.url)),
+                               Field("waitMax", settings_.waitMaxSeconds),
+                               Field("behind", "the application starts")});
+      return;
+    }
     running.worker->Join();
     LogDownloadEnd();
     result = running.result;
@@ -224,14 +248,78 @@ void TFormUpdate::DownloadUpdate() {
   }
 }
 
-void TFormUpdate::WaitForDownload() {
+bool TFormUpdate::WaitForDownload() {
   TDownloadWorker& worker = *download_->worker;
+  const std::int64_t waitMs = std::int64_t{settings_.waitMaxSeconds} * 1000;
+  const std::int64_t deadline = NowMs() + waitMs;
+  // Wakes the loop at the deadline, whatever the transfer does.
+  std::unique_ptr<platform::TimerSink, void (*)(platform::TimerSink*)> alarm(
+      waitMs > 0 ? platform::CreateTimerSink([] {}) : nullptr, platform::DestroyTimerSink);
+  if (alarm)
+    platform::StartTimer(alarm.get(),
+                         static_cast<std::uint32_t>(std::min<std::int64_t>(waitMs, 1 << 30)));
   while (!worker.Done()) {
     Application->ProcessPendingEvents();
     // A close request taken here ends the launcher once the download has stopped.
     if (Application->Terminated()) worker.Stop();
     ShowWaitProgress(worker.Written(), worker.Total());
-    if (!worker.Done()) platform::WaitForEvent();
+    if (worker.Done()) break;
+    if (waitMs > 0 && !worker.Stopped() && NowMs() >= deadline) return false;
+    platform::WaitForEvent();
+  }
+  return true;
+}
+
+void TFormUpdate::DownloadEnded() {
+  if (!download_ || !download_->behind || !download_->worker->Done()) return;
+  download_->worker->Join();
+  LogDownloadEnd();
+  if (!download_->result.failure && !download_->worker->Stopped()) {
+    try {
+      const StagedUpdate staged = StageDownload(paths_, download_->version, store_);
+      Log().Write("staged", {Field("version", staged.version), Field("file", StagedJarFile(paths_)),
+                             Field("bytes", staged.size)});
+    } catch (...) {
+      Log().Write("failure", {Field("step", "stage"), Field("error", CurrentExceptionText())});
+    }
+  }
+  download_.reset();  // the lock goes with it
+}
+
+void TFormUpdate::InstallStagedUpdate() {
+  const std::string stagedFile = StagedJarFile(paths_);
+  try {
+    const StagedUpdate record = store_.LoadStaged();
+    if (record.version < 0 && !platform::FileExists(stagedFile)) return;
+    if (!platform::DirectoryIsPrivate(paths_.dataDir)) return;
+    TUpdateLock lock(paths_.lockFile);
+    if (!lock.Held()) return;  // the holder may be staging it right now
+    state_ = store_.Load();
+    const StagedUpdate current = store_.LoadStaged();
+    const bool wanted = current.version >= 0 && current.version <= settings_.maxVersion &&
+                        DecideUpdate(current.version, state_.version, settings_.version,
+                                     state_.failedVersion) == UpdateDecision::kDownload;
+    std::optional<StagedUpdate> found;
+    if (platform::FileExists(stagedFile)) found = FingerprintFile(stagedFile, current.version);
+    const StagedDecision decision = DecideStaged(current, wanted, found ? &*found : nullptr);
+    if (!decision.install) {
+      if (decision.dropped.empty()) return;
+      platform::RemoveFile(stagedFile);
+      if (current.version >= 0) store_.SaveStaged(StagedUpdate{});
+      Log().Write("staged",
+                  {Field("version", current.version), Field("dropped", decision.dropped)});
+      return;
+    }
+    platform::RemoveFile(paths_.tmpFile);
+    if (!platform::RenameFile(stagedFile, paths_.tmpFile)) {
+      throw Exception("The staged jar cannot be moved to " + paths_.tmpFile);
+    }
+    store_.SaveStaged(StagedUpdate{});
+    Log().Write("staged", {Field("version", current.version), Field("install", 1)});
+    state_ = InstallJar(paths_, current.version, state_, store_).state;
+  } catch (...) {
+    // The jar in place starts; a staged jar that could not go in is looked at again next time.
+    Log().Write("failure", {Field("step", "staged"), Field("error", CurrentExceptionText())});
   }
 }
 

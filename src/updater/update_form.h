@@ -29,9 +29,15 @@ class TFormUpdate : public TForm {
   // A download still running is stopped (its partial file kept) and its thread joined.
   ~TFormUpdate() override;
 
-  // Fetches the published version and downloads it when it is newer than both the data
-  // directory's and the installation's version.
+  // Installs a download staged by an earlier run, then fetches the published version and
+  // downloads it when it is newer than both the data directory's and the installation's version.
+  // With waitMax set, a download that runs longer goes on behind the application and is staged.
   void CheckForUpdate();
+  // Whether a download goes on behind the application.
+  bool DownloadRunning() const { return download_ != nullptr; }
+  // A download that went on behind the application has ended (run on the loop's thread): logged,
+  // and when whole and verified, staged beside the jar for the next start.
+  void DownloadEnded();
   // Whether the launcher should start DownloadedJar() instead of the installation's jar
   // (UseDataDirJar).
   bool UseDownloadedJar() const;
@@ -47,9 +53,11 @@ class TFormUpdate : public TForm {
   // Under the data directory's lock: downloads the jar, checks it and installs it. Any failure
   // installs nothing and leaves no download behind, but a stopped one keeps its partial file.
   void DownloadUpdate();
-  // Handles the loop's events until the download has ended: a close request taken meanwhile
-  // stops it, the wait window's bar follows it.
-  void WaitForDownload();
+  // Handles the loop's events until the download has ended (true) or waitMax has passed (false):
+  // a close request taken meanwhile stops it, the wait window's bar follows it.
+  bool WaitForDownload();
+  // Before anything else: the jar an earlier run staged goes in when its record still matches.
+  void InstallStagedUpdate();
   // The download's log line once its thread has ended.
   void LogDownloadEnd();
 

@@ -14,8 +14,10 @@
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "support/update_scenario.h"
+#include "updater/digest_stream.h"
 #include "updater/download_worker.h"
 #include "updater/jar_download.h"
+#include "updater/staged_update.h"
 
 namespace orvex {
 namespace {
@@ -108,6 +110,55 @@ TEST(DownloadStopTest, AStoppedDownloadKeepsWhatCame) {
   const std::string kept = test::ReadFile(request.targetFile);
   EXPECT_EQ(kept, jar.substr(0, half));
   server.Stop();
+}
+
+// A staged jar goes in only while its record names it, its version is still wanted and the file
+// is the one that was checked.
+TEST(StagedUpdateTest, OnlyTheCheckedFileOfAWantedVersionGoesIn) {
+  const StagedUpdate record{3, 100, "ab"};
+  const StagedUpdate same{3, 100, "ab"};
+  const StagedUpdate longer{3, 101, "ab"};
+  const StagedUpdate other{3, 100, "cd"};
+  const struct {
+    const char* what;
+    StagedUpdate record;
+    bool wanted;
+    const StagedUpdate* found;
+    bool install;
+    const char* dropped;
+  } cases[] = {
+      {"nothing staged", StagedUpdate{}, false, nullptr, false, ""},
+      {"a file without a record", StagedUpdate{}, false, &same, false, "no record"},
+      {"the checked file", record, true, &same, true, ""},
+      {"a version no longer wanted", record, false, &same, false, "not newer"},
+      {"the file gone", record, true, nullptr, false, "missing"},
+      {"a file grown since", record, true, &longer, false, "changed"},
+      {"other bytes of the same size", record, true, &other, false, "changed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StagedDecision decision = DecideStaged(c.record, c.wanted, c.found);
+    EXPECT_EQ(decision.install, c.install);
+    EXPECT_EQ(decision.dropped, c.dropped);
+  }
+}
+
+// Staging moves the download aside under its own name and records what it holds; the file's
+// fingerprint is its size and digest.
+TEST(StagedUpdateTest, StagingMovesTheDownloadAsideAndRecordsIt) {
+  test::TempDir dir("orvex-staged");
+  const UpdatePaths paths = UpdatePathsFor(dir.Dir(), "AppRunner");
+  const TUpdateStateStore store(dir.Dir() + "setup.properties");
+  const std::string jar = test::JarBytes(2);
+  test::WriteFile(paths.tmpFile, jar);
+  test::WriteFile(StagedJarFile(paths), "an older staged jar");
+  const StagedUpdate staged = StageDownload(paths, 2, store);
+  EXPECT_EQ(staged, (StagedUpdate{2, static_cast<std::int64_t>(jar.size()),
+                                  Sha256Hex(jar.data(), jar.size())}));
+  EXPECT_EQ(store.LoadStaged(), staged);
+  EXPECT_FALSE(fs::exists(paths.tmpFile));
+  EXPECT_TRUE(test::ReadFile(StagedJarFile(paths)) == jar);
+  EXPECT_EQ(FingerprintFile(StagedJarFile(paths), 2), staged);
 }
 
 }  // namespace
