@@ -68,9 +68,11 @@ void TFormMain::TimerStartTimer(TComponent*) {
       return;
     }
   }
-  // A close request or the session's end that came during the update (it blocks the loop) is
-  // taken now: the end of the session ends the launcher here, before an application starts.
+  // A close request or the session's end that came during the update check is taken now: either
+  // ends the launcher here, before an application starts (one taken during a download stopped
+  // it already).
   Application->ProcessPendingEvents();
+  if (Application->Terminated()) return;
   FormSystem->Launch("app");
 }
 

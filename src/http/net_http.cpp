@@ -150,7 +150,8 @@ void TNetHTTP::PerformRequest(const std::string& method, const std::string& url,
     stream = progress.get();
   }
 
-  TransferBounds().Start(NowMs(), options.TotalTimeout, options.MinimumRate, options.RateWindow);
+  TransferBounds().Start(NowMs(), options.TotalTimeout, options.MinimumRate, options.RateWindow,
+                         options.Stop);
   try {
     // A redirect moves on to its location; a retry with credentials asks for the same URL.
     for (std::string target = url;;) {

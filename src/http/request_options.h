@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -22,6 +23,10 @@ struct TNetHTTPRequestOptions {
   // none or not a number; a number too long for 64 bits counts as the largest). Raising refuses
   // the body: the request fails with that exception and the connection is dropped.
   std::function<void(std::int64_t announcedLength)> CheckAnnouncedLength;
+  // Set from another thread to end the request (null: never stopped): every wait for bytes
+  // looks at it at least every 250 ms, and a set flag fails the request with
+  // ENetTransferStopped. The flag outlives the request.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 }  // namespace orvex

@@ -129,6 +129,7 @@ std::unique_ptr<TLogSink> MakeFileLogSink(std::string path) {
 TLauncherLog::TLauncherLog() : clock_(SystemClock) {}
 
 void TLauncherLog::SetSink(std::unique_ptr<TLogSink> sink) noexcept {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
   sink_ = std::move(sink);
   closed_ = sink_ == nullptr;
   std::vector<std::string> waiting;
@@ -149,12 +150,14 @@ void TLauncherLog::Open(const std::string& path) noexcept {
 }
 
 void TLauncherLog::Close() noexcept {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
   sink_.reset();
   pending_.clear();
   closed_ = true;
 }
 
 void TLauncherLog::Write(std::string_view event, const LogFields& fields) noexcept {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (closed_) return;
   try {
     std::string line = FormatLogTime(clock_ ? clock_() : SystemClock());

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,6 +73,8 @@ class TLauncherLog {
  private:
   void Emit(const std::string& line);
 
+  // A download on its own thread writes lines too (its redirects and proxies).
+  std::recursive_mutex lock_;
   Clock clock_;
   std::unique_ptr<TLogSink> sink_;
   std::vector<std::string> pending_;

@@ -35,12 +35,15 @@ void TNetSocketTransport::Close() {
 }
 
 bool TNetSocketTransport::ReadableWithinBounds(int timeout) {
+  // A stopped exchange ends at its next look at the wire, a poll included.
+  if (bounds_ && bounds_->StopRequested()) throw ENetTransferStopped(kTextTransferStopped);
   // A poll (timeout 0) never fails on a bound: it only looks at what is there.
   if (!bounds_ || !bounds_->Active() || timeout == 0) return socket_.Readable(timeout);
   const std::int64_t started = NowMs();
   for (;;) {
     const std::int64_t now = NowMs();
     // Checked before each wait, so a peer that keeps sending fast is held to the total limit too.
+    if (bounds_->StopRequested()) throw ENetTransferStopped(kTextTransferStopped);
     std::string broken = bounds_->Broken(now);
     if (!broken.empty()) throw ENetTransferLimitExceeded(broken);
     std::int64_t wait = bounds_->WaitAllowance(now);

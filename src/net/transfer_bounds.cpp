@@ -5,9 +5,10 @@
 namespace orvex {
 
 void TNetTransferBounds::Start(std::int64_t now, std::int64_t totalMs, std::int64_t minBytes,
-                               std::int64_t windowMs) {
+                               std::int64_t windowMs, const std::atomic<bool>* stop) {
   Stop();
   start_ = now;
+  stop_ = stop;
   if (totalMs > 0) {
     total_ms_ = totalMs;
     deadline_ = now + totalMs;
@@ -22,6 +23,7 @@ void TNetTransferBounds::Start(std::int64_t now, std::int64_t totalMs, std::int6
 void TNetTransferBounds::Stop() {
   total_ms_ = deadline_ = min_bytes_ = window_ms_ = 0;
   granule_ = 1;
+  stop_ = nullptr;
   buckets_.fill(Bucket{});
 }
 
@@ -66,6 +68,8 @@ std::int64_t TNetTransferBounds::WaitAllowance(std::int64_t now) const {
     std::int64_t untilNext = std::max<std::int64_t>(1, next - now);
     allowance = allowance < 0 ? untilNext : std::min(allowance, untilNext);
   }
+  if (stop_ != nullptr)
+    allowance = allowance < 0 ? kStopCheckMs : std::min(allowance, kStopCheckMs);
   return allowance;
 }
 

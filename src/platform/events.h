@@ -27,7 +27,8 @@ EventOutcome DispatchNextEvent();
 void WaitForEvent();
 // Posts the quit request (taken before any paint or timer event).
 void PostQuit();
-// Posts an event that runs `task` on the loop's thread, before quit, paint and timers.
+// Posts an event that runs `task` on the loop's thread, before quit, paint and timers. May be
+// called from any thread; it wakes a loop asleep in WaitForEvent.
 void PostTask(std::function<void()> task);
 
 // What reaches the application from outside: a close request (Windows: WM_CLOSE to the hidden

@@ -75,6 +75,15 @@ void KillProcess(const ProcessInfo& info);
 // (tests only): POSIX sends SIGTERM or SIGHUP; Windows posts WM_CLOSE or WM_ENDSESSION to the
 // process's application window. False when it could not be delivered.
 bool SendCloseRequest(const ProcessInfo& info, bool sessionEnd);
+// How a started launcher's windows answered the system's question whether the session may end
+// (tests only). Windows: WM_QUERYENDSESSION sent to each of the process's top-level windows,
+// each given `timeoutMs` to answer (a window whose thread is busy does not). POSIX: no window is
+// asked, the counts stay 0.
+struct EndSessionAnswers {
+  int windows = 0;  // asked
+  int agreed = 0;   // answered in time, with TRUE
+};
+EndSessionAnswers AskEndSession(const ProcessInfo& info, int timeoutMs);
 // Gives back what the platform holds for the process (Windows: the two handles) and clears
 // `info`. The process itself is not touched.
 void ReleaseProcess(ProcessInfo& info);

@@ -18,11 +18,12 @@ namespace {
 constexpr std::array<std::string_view, 2> kSections = {"RUN", "UPDATE"};
 constexpr std::array<std::string_view, 3> kRunKeys = {"memory", "keepRunning", "jarName"};
 // The updater's record (backupVersion and the rest) stands in this file too when updates go
-// beside the launcher (appDataUpdate=0); waitMax is read by the updater itself.
-constexpr std::array<std::string_view, 13> kUpdateKeys = {
-    "appDataUpdate", "url",        "version", "maxSize",       "publicKey",     "caFile",
-    "proxy",         "maxVersion", "waitMax", "backupVersion", "failedVersion", "watchedVersion",
-    "badStarts"};
+// beside the launcher (appDataUpdate=0), with a download staged behind the application.
+constexpr std::array<std::string_view, 16> kUpdateKeys = {
+    "appDataUpdate", "url",           "version",       "maxSize",
+    "publicKey",     "caFile",        "proxy",         "maxVersion",
+    "waitMax",       "backupVersion", "failedVersion", "watchedVersion",
+    "badStarts",     "stagedVersion", "stagedSize",    "stagedSha256"};
 
 std::span<const std::string_view> KeysOf(std::string_view section) {
   if (SameText(section, "RUN")) return kRunKeys;
@@ -124,6 +125,16 @@ SetupReading ReadSetupFile(const std::string& path) {
   update.caFile = ini.ReadText("UPDATE", "caFile", defaults.caFile);
   update.proxy = ini.ReadText("UPDATE", "proxy", defaults.proxy);
   update.maxVersion = ReadNumber(ini, "UPDATE", "maxVersion", defaults.maxVersion, findings);
+  update.waitMaxSeconds = ReadNumber(ini, "UPDATE", "waitMax", defaults.waitMaxSeconds, findings);
+  if (update.waitMaxSeconds < 0) {
+    findings.Add({SettingProblem::kOutOfRange,
+                  "UPDATE",
+                  "waitMax",
+                  std::to_string(update.waitMaxSeconds),
+                  std::to_string(defaults.waitMaxSeconds),
+                  {}});
+    update.waitMaxSeconds = defaults.waitMaxSeconds;
+  }
   reading.findings = findings.List();
   return reading;
 }

@@ -30,6 +30,9 @@ struct UpdateSettings {
   std::string proxy = "system";
   // No version above this one is ever downloaded (a pin); the largest version when not set.
   std::int32_t maxVersion = std::numeric_limits<std::int32_t>::max();
+  // How long the wait window waits for a download, in seconds, before the current jar starts and
+  // the download goes on behind the application; 0 (or not set): until the download ends.
+  std::int32_t waitMaxSeconds = 0;
 };
 
 struct SetupSettings {

@@ -16,6 +16,15 @@ struct UpdateState {
   bool operator==(const UpdateState&) const = default;
 };
 
+// A verified download that finished while the application ran, kept beside the jar until the
+// next start installs it: its version (-1: none), size in bytes and SHA-256 (lower-case hex).
+struct StagedUpdate {
+  std::int32_t version = -1;
+  std::int64_t size = -1;
+  std::string sha256;
+  bool operator==(const StagedUpdate&) const = default;
+};
+
 // Which keys a save writes: the roll-back state alone (a watched start was judged), or the
 // version with it (an install, a roll-back).
 enum class UpdateStateKeys { kRollBack, kRollBackAndVersion };
@@ -35,6 +44,10 @@ class TUpdateStateStore {
   // Writes the chosen keys in one replacement of the file. Raises EInOutError
   // "Unable to write to %s" when the file cannot be read back or replaced.
   void Save(const UpdateState& state, UpdateStateKeys keys) const;
+  // The staged download's record ("stagedVersion", "stagedSize", "stagedSha256"), read and
+  // written apart from the rest; a size that is not a whole number of bytes reads as -1.
+  StagedUpdate LoadStaged() const;
+  void SaveStaged(const StagedUpdate& staged) const;
 
  private:
   std::string path_;

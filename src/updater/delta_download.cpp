@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/exception.h"
 #include "log/launcher_log.h"
+#include "net/transfer_bounds.h"
 #include "platform/files.h"
 #include "stream/stream.h"
 #include "updater/progress.h"
@@ -92,6 +93,10 @@ DeltaDownloadResult DownloadJarDelta(TUpdateFetch& fetch, const JarDownloadReque
         platform::RemoveFile(request.targetFile);
         throw;
       }
+    } catch (const ENetTransferStopped&) {
+      // Stopped from outside (a close, the end of the session): no whole download follows.
+      result.failure = std::current_exception();
+      return result;
     } catch (...) {
       result.deltaError = CurrentExceptionText();
       const std::int64_t ms = MillisecondsSince(start);

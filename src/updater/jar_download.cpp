@@ -8,6 +8,7 @@
 #include "http/http_exception.h"
 #include "http/net_http.h"
 #include "log/launcher_log.h"
+#include "net/transfer_bounds.h"
 #include "platform/files.h"
 #include "stream/capped_stream.h"
 #include "stream/stream.h"
@@ -44,6 +45,8 @@ bool IsCut(const std::exception_ptr& failure) {
     return true;
   } catch (const EAbort&) {
     return true;
+  } catch (const ENetTransferStopped&) {
+    return true;
   } catch (...) {
     return false;
   }
@@ -54,6 +57,8 @@ bool IsStop(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const EAbort&) {
+    return true;
+  } catch (const ENetTransferStopped&) {
     return true;
   } catch (...) {
     return false;

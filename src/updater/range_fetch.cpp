@@ -20,6 +20,7 @@ void TUpdateFetch::Ranges(const std::string& url, const std::string& ranges,
   client_.Request().CustomHeaders.SetValue("If-Range", ifRange);
   TNetHTTPRequestOptions options = DownloadOptions(maxBody, -1);
   options.MaxBodySize = maxBody;
+  options.Stop = stop_;
   const auto announced = std::move(options.CheckAnnouncedLength);
   TNetHTTP& client = client_;
   options.CheckAnnouncedLength = [&client, &checkHead, announced](std::int64_t length) {

@@ -137,7 +137,8 @@ void TUpdateFetch::LoadTrustAnchors(const std::string& pemFile) {
   client_.LoadTrustAnchors(pemFile);
 }
 
-TUpdateFetch::TUpdateFetch(TNetHTTP& client) : client_(client) {
+TUpdateFetch::TUpdateFetch(TNetHTTP& client, const std::atomic<bool>* stop)
+    : client_(client), stop_(stop) {
   client_.OnRedirect = LogRedirect;
   client_.OnProxy = LogProxy;
 }
@@ -190,6 +191,7 @@ FetchOutcome TUpdateFetch::Jar(const std::string& url, TStream& target, std::int
       client_.Request().CustomHeaders.SetValue("If-Range", resume.validator);
     }
   }
+  options.Stop = stop_;
   FetchOutcome outcome = Get(client_, url, counted, options);
   // The client serves every later request too: none of them may inherit the range.
   client_.Request().Range.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -59,7 +60,9 @@ class TUpdateFetch {
   using Progress = std::function<void(std::int64_t written, std::int64_t total)>;
 
   // Logs each redirect hop the client follows, and each proxy it goes through, from now on.
-  explicit TUpdateFetch(TNetHTTP& client);
+  // `stop` (may be null; it outlives the fetcher), set from another thread, ends the jar's
+  // transfer with ENetTransferStopped.
+  explicit TUpdateFetch(TNetHTTP& client, const std::atomic<bool>* stop = nullptr);
 
   // A company's own CA for the update server; raises when the file is named but unusable.
   void LoadTrustAnchors(const std::string& pemFile);
@@ -85,6 +88,7 @@ class TUpdateFetch {
 
  private:
   TNetHTTP& client_;
+  const std::atomic<bool>* stop_ = nullptr;
   std::int64_t check_deadline_ = 0;  // when the version check began plus its limit; 0: none
 };
 

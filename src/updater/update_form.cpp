@@ -1,5 +1,10 @@
 #include "updater/update_form.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+
 #include "core/clock.h"
 #include "core/text.h"
 #include "http/net_http.h"
@@ -7,6 +12,7 @@
 #include "log/launcher_log.h"
 #include "platform/clock.h"
 #include "platform/directory_privacy.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "settings/run_settings.h"
 #include "settings/setup_file.h"
@@ -14,10 +20,12 @@
 #include "shell/command_line.h"
 #include "updater/data_dir.h"
 #include "updater/delta_download.h"
+#include "updater/download_worker.h"
 #include "updater/installer.h"
 #include "updater/jar_download.h"
 #include "updater/progress.h"
 #include "updater/rollback.h"
+#include "updater/staged_update.h"
 #include "updater/update_fetch.h"
 #include "updater/update_lock.h"
 #include "updater/update_log.h"
@@ -28,10 +36,24 @@ namespace orvex {
 
 TFormUpdate* FormUpdate = nullptr;
 
+// A download on its own thread and what it reads and writes. The worker is the last member, so
+// it is stopped and joined before anything it uses goes.
+struct RunningDownload {
+  JarDownloadRequest request;
+  std::string installedJar;
+  DeltaDownloadResult result;
+  std::int64_t start = 0;  // a NowMs() reading: the transfer's start, without the window's
+  std::int32_t version = -1;
+  // Behind the application: the data directory's lock stays held until the end.
+  bool behind = false;
+  std::unique_ptr<TUpdateLock> lock;
+  std::unique_ptr<TDownloadWorker> worker;
+};
+
 namespace {
 
-// The wait window for the length of a download: shown and painted once on creation (the thread
-// then blocks in the transfer), destroyed on every way out.
+// The wait window for the length of a download: shown on creation and kept painted by the loop
+// while the transfer runs on its own thread, destroyed on every way out.
 class WaitWindowScope {
  public:
   explicit WaitWindowScope(TFormUpdate* owner) {
@@ -48,18 +70,13 @@ class WaitWindowScope {
   WaitWindowScope& operator=(const WaitWindowScope&) = delete;
 };
 
-// Feeds the wait window's bar from the bytes written, at most ten repaints a second.
-TUpdateFetch::Progress WaitWindowProgress() {
-  auto throttle = std::make_shared<TRepaintThrottle>();
-  return [throttle](std::int64_t position, std::int64_t total) {
-    if (FormWait == nullptr) return;
-    if (total <= 0 || !throttle->Due(NowMs())) return;
-    try {
-      FormWait->ShowProgress(position, total);
-    } catch (...) {
-      // The bar is a courtesy: a repaint that fails never fails the download.
-    }
-  };
+// The bar follows the worker's figures; a repaint that fails never fails the download.
+void ShowWaitProgress(std::int64_t written, std::int64_t total) {
+  if (FormWait == nullptr || total <= 0) return;
+  try {
+    FormWait->ShowProgress(written, total);
+  } catch (...) {
+  }
 }
 
 // The download line: where from, how it went and which way the jar came, then `outcome`.
@@ -109,10 +126,22 @@ TFormUpdate::TFormUpdate(TComponent* owner, const UpdateSettings& settings,
        Field("backupVersion", state_.backupVersion), Field("failedVersion", state_.failedVersion),
        Field("watchedVersion", state_.watchedVersion), Field("badStarts", state_.badStarts),
        Field("publicKey", settings_.publicKey), Field("caFile", settings_.caFile),
-       Field("maxSize", settings_.maxSizeMiB)});
+       Field("maxSize", settings_.maxSizeMiB), Field("waitMax", settings_.waitMaxSeconds)});
+}
+
+TFormUpdate::~TFormUpdate() {
+  // The end of the session (or of the program) while the jar is on its way: the transfer stops
+  // within a second, keeps what came, and says so in the log.
+  if (download_) {
+    download_->worker->Stop();
+    download_->worker->Join();
+    LogDownloadEnd();
+    download_.reset();
+  }
 }
 
 void TFormUpdate::CheckForUpdate() {
+  InstallStagedUpdate();
   const std::string& url = settings_.url;
   if (url == "0" || url == "") return;  // updating is off
   const std::int64_t start = NowMs();
@@ -177,10 +206,10 @@ void TFormUpdate::DownloadUpdate() {
                                Field("dir", paths_.dataDir), Field("version", remote_.version)});
       return;
     }
-    TUpdateLock lock(paths_.lockFile);
-    if (!lock.Held()) {
+    auto lock = std::make_unique<TUpdateLock>(paths_.lockFile);
+    if (!lock->Held()) {
       // Another launcher is updating: the current jar starts.
-      Log().Write("download", {Field("skipped", lock.Reason()), Field("file", paths_.lockFile),
+      Log().Write("download", {Field("skipped", lock->Reason()), Field("file", paths_.lockFile),
                                Field("version", remote_.version)});
       return;
     }
@@ -195,25 +224,137 @@ void TFormUpdate::DownloadUpdate() {
     }
     WaitWindowScope wait(this);
     request.freeSpace = platform::FreeDiskSpace(paths_.dataDir);
-    start = NowMs();  // the transfer's time, without the window's
-    TUpdateFetch fetch(*NetHTTPClient);
+    download_ = std::make_unique<RunningDownload>();
+    download_->request = request;
+    download_->version = remote_.version;
     // The jar the launcher would start lends its unchanged entries to the new one.
-    result = DownloadJarDelta(fetch, request,
-                              UseDownloadedJar() ? paths_.jarFile : ExeDir() + jarName_ + ".jar",
-                              WaitWindowProgress());
-    if (result.failure) std::rethrow_exception(result.failure);
-    const std::int64_t ms = MillisecondsSince(start);
-    Log().Write("download",
-                DownloadFields(request.url, result, ms,
-                               {Field("ok", 1),
-                                Field("digest", remote_.sha256.empty() ? "none" : "verified")}));
-    state_ = InstallJar(paths_, remote_.version, state_, store_).state;
+    download_->installedJar = UseDownloadedJar() ? paths_.jarFile : ExeDir() + jarName_ + ".jar";
+    download_->start = start = NowMs();
+    RunningDownload& running = *download_;
+    TNetHTTP& client = *NetHTTPClient;
+    // The client and the fetcher belong to the worker until it has ended.
+    running.worker = std::make_unique<TDownloadWorker>(
+        [&running, &client](const std::atomic<bool>& stop, const TDownloadWorker::Report& report) {
+          TUpdateFetch fetch(client, &stop);
+          running.result = DownloadJarDelta(fetch, running.request, running.installedJar, report);
+        },
+        [] {
+          if (FormUpdate != nullptr) FormUpdate->DownloadEnded();
+        });
+    if (!WaitForDownload()) {
+      // The application starts with the jar it has; the download goes on within the same bounds
+      // and is staged for the next start, never put over the jar the application holds.
+      running.lock = std::move(lock);
+      running.behind = true;
+      Log().Write("download", {Field("url", MaskUrlPassword(request.url)),
+                               Field("waitMax", settings_.waitMaxSeconds),
+                               Field("behind", "the application starts")});
+      return;
+    }
+    running.worker->Join();
+    LogDownloadEnd();
+    result = running.result;
+    download_.reset();
+    if (!result.failure) state_ = InstallJar(paths_, remote_.version, state_, store_).state;
   } catch (...) {
-    // A failed download installs nothing; the launch goes on with the jar the rules select.
+    // A failed install installs nothing; the launch goes on with the jar the rules select.
+    download_.reset();
     const std::int64_t ms = MillisecondsSince(start);
     Log().Write("download",
                 DownloadFields(request.url, result, ms,
                                {Field("ok", 0), Field("error", CurrentExceptionText())}));
+  }
+}
+
+bool TFormUpdate::WaitForDownload() {
+  TDownloadWorker& worker = *download_->worker;
+  const std::int64_t waitMs = std::int64_t{settings_.waitMaxSeconds} * 1000;
+  const std::int64_t deadline = NowMs() + waitMs;
+  // Wakes the loop at the deadline, whatever the transfer does.
+  std::unique_ptr<platform::TimerSink, void (*)(platform::TimerSink*)> alarm(
+      waitMs > 0 ? platform::CreateTimerSink([] {}) : nullptr, platform::DestroyTimerSink);
+  if (alarm)
+    platform::StartTimer(alarm.get(),
+                         static_cast<std::uint32_t>(std::min<std::int64_t>(waitMs, 1 << 30)));
+  while (!worker.Done()) {
+    Application->ProcessPendingEvents();
+    // A close request taken here ends the launcher once the download has stopped.
+    if (Application->Terminated()) worker.Stop();
+    ShowWaitProgress(worker.Written(), worker.Total());
+    if (worker.Done()) break;
+    if (waitMs > 0 && !worker.Stopped() && NowMs() >= deadline) return false;
+    platform::WaitForEvent();
+  }
+  return true;
+}
+
+void TFormUpdate::DownloadEnded() {
+  if (!download_ || !download_->behind || !download_->worker->Done()) return;
+  download_->worker->Join();
+  LogDownloadEnd();
+  if (!download_->result.failure && !download_->worker->Stopped()) {
+    try {
+      const StagedUpdate staged = StageDownload(paths_, download_->version, store_);
+      Log().Write("staged", {Field("version", staged.version), Field("file", StagedJarFile(paths_)),
+                             Field("bytes", staged.size)});
+    } catch (...) {
+      Log().Write("failure", {Field("step", "stage"), Field("error", CurrentExceptionText())});
+    }
+  }
+  download_.reset();  // the lock goes with it
+}
+
+void TFormUpdate::InstallStagedUpdate() {
+  const std::string stagedFile = StagedJarFile(paths_);
+  try {
+    const StagedUpdate record = store_.LoadStaged();
+    if (record.version < 0 && !platform::FileExists(stagedFile)) return;
+    if (!platform::DirectoryIsPrivate(paths_.dataDir)) return;
+    TUpdateLock lock(paths_.lockFile);
+    if (!lock.Held()) return;  // the holder may be staging it right now
+    state_ = store_.Load();
+    const StagedUpdate current = store_.LoadStaged();
+    const bool wanted = current.version >= 0 && current.version <= settings_.maxVersion &&
+                        DecideUpdate(current.version, state_.version, settings_.version,
+                                     state_.failedVersion) == UpdateDecision::kDownload;
+    std::optional<StagedUpdate> found;
+    if (platform::FileExists(stagedFile)) found = FingerprintFile(stagedFile, current.version);
+    const StagedDecision decision = DecideStaged(current, wanted, found ? &*found : nullptr);
+    if (!decision.install) {
+      if (decision.dropped.empty()) return;
+      platform::RemoveFile(stagedFile);
+      if (current.version >= 0) store_.SaveStaged(StagedUpdate{});
+      Log().Write("staged",
+                  {Field("version", current.version), Field("dropped", decision.dropped)});
+      return;
+    }
+    platform::RemoveFile(paths_.tmpFile);
+    if (!platform::RenameFile(stagedFile, paths_.tmpFile)) {
+      throw Exception("The staged jar cannot be moved to " + paths_.tmpFile);
+    }
+    store_.SaveStaged(StagedUpdate{});
+    Log().Write("staged", {Field("version", current.version), Field("install", 1)});
+    state_ = InstallJar(paths_, current.version, state_, store_).state;
+  } catch (...) {
+    // The jar in place starts; a staged jar that could not go in is looked at again next time.
+    Log().Write("failure", {Field("step", "staged"), Field("error", CurrentExceptionText())});
+  }
+}
+
+void TFormUpdate::LogDownloadEnd() {
+  const RunningDownload& running = *download_;
+  const DeltaDownloadResult& result = running.result;
+  const std::int64_t ms = MillisecondsSince(running.start);
+  if (result.failure) {
+    // A failed download installs nothing; the launch goes on with the jar the rules select.
+    Log().Write("download",
+                DownloadFields(running.request.url, result, ms,
+                               {Field("ok", 0), Field("error", ExceptionText(result.failure))}));
+  } else {
+    Log().Write("download",
+                DownloadFields(running.request.url, result, ms,
+                               {Field("ok", 1),
+                                Field("digest", remote_.sha256.empty() ? "none" : "verified")}));
   }
 }
 

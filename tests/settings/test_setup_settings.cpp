@@ -69,5 +69,26 @@ TEST(SetupSettingsTest, TheRecordReadsEveryKeyInOnePass) {
   }
 }
 
+// waitMax: seconds of the wait window before the current jar starts; 0, the default, waits for
+// the whole download, and a value that does not take keeps it.
+TEST(SetupSettingsTest, WaitMaxIsAWholeNumberOfSecondsOrZero) {
+  const struct {
+    const char* file;
+    std::int32_t expected;
+  } cases[] = {
+      {"", 0},
+      {"[UPDATE]\nwaitMax=30\n", 30},
+      {"[UPDATE]\nwaitMax=0\n", 0},
+      {"[UPDATE]\nwaitMax=-1\n", 0},
+      {"[UPDATE]\nwaitMax=ten\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::TempDir dir("orvex-setup");
+    test::WriteFile(dir.Path() / kSetupFileName, c.file);
+    EXPECT_EQ(ReadSetupSettings(dir.Dir() + kSetupFileName).update.waitMaxSeconds, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace orvex

@@ -74,6 +74,41 @@ TEST(UpdateStateStoreTest, ASaveIntoTheInstallationsFileKeepsItsRunSettings) {
   EXPECT_EQ(settings.update.version, 3);
 }
 
+// The staged download's record goes beside the rest without touching it, reads back whole, and a
+// size that is not a whole number of bytes matches no file.
+TEST(UpdateStateStoreTest, TheStagedRecordIsKeptApart) {
+  const struct {
+    const char* what;
+    std::string before;
+    StagedUpdate expected;
+  } cases[] = {
+      {"none", "[UPDATE]\nversion=2\n", StagedUpdate{}},
+      {"a staged jar", "[UPDATE]\nstagedVersion=4\nstagedSize=4294967296\nstagedSha256=ab12\n",
+       StagedUpdate{4, 4294967296, "ab12"}},
+      {"a size that is no number", "[UPDATE]\nstagedVersion=4\nstagedSize=12kB\n",
+       StagedUpdate{4, -1, ""}},
+      {"a negative size", "[UPDATE]\nstagedVersion=4\nstagedSize=-3\n", StagedUpdate{4, -1, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir("orvex-state");
+    const std::string path = dir.Dir() + kSetupFileName;
+    test::WriteFile(path, c.before);
+    EXPECT_EQ(TUpdateStateStore(path).LoadStaged(), c.expected);
+  }
+  test::TempDir dir("orvex-state");
+  const std::string path = dir.Dir() + kSetupFileName;
+  test::WriteFile(path, "[UPDATE]\nversion=2\nbadStarts=1\n");
+  const TUpdateStateStore store(path);
+  const UpdateState before = store.Load();
+  const StagedUpdate staged{3, 12345, std::string(64, 'f')};
+  store.SaveStaged(staged);
+  EXPECT_EQ(store.LoadStaged(), staged);
+  EXPECT_EQ(store.Load(), before);
+  store.SaveStaged(StagedUpdate{});
+  EXPECT_EQ(store.LoadStaged(), StagedUpdate{});
+}
+
 TEST(UpdateStateStoreTest, AFailedSaveSaysWhichFile) {
   test::TempDir dir("orvex-state");
   const std::string path = dir.Dir() + "missing" + dir.Dir().back() + kSetupFileName;

@@ -80,6 +80,11 @@ bool ChildProcess::SendCloseRequest(bool sessionEnd) {
   return platform::SendCloseRequest(info_, sessionEnd);
 }
 
+platform::EndSessionAnswers ChildProcess::AskEndSession(int timeoutMs) const {
+  if (!started_ || exitCode_) return {};
+  return platform::AskEndSession(info_, timeoutMs);
+}
+
 bool ChildProcess::DismissErrorBoxes() {
   return started_ && platform::DismissErrorBoxesOf(info_.processId);
 }

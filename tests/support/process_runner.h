@@ -37,6 +37,9 @@ class ChildProcess {
   void Kill();
   // A close request (POSIX: SIGTERM) or the end of the session (SIGHUP), as the system sends it.
   bool SendCloseRequest(bool sessionEnd);
+  // Asks the child's windows whether the session may end, each given `timeoutMs` (Windows; on
+  // POSIX no window is asked).
+  platform::EndSessionAnswers AskEndSession(int timeoutMs) const;
   // Presses OK on the error boxes the child has open (Windows); false when it has none.
   bool DismissErrorBoxes();
 

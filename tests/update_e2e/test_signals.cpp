@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "log/launcher_log.h"
+#include "support/log_lines.h"
 #include "support/process_runner.h"
 #include "support/scripted_server.h"
 #include "support/update_scenario.h"
@@ -23,66 +25,75 @@ std::string Reply(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-struct SignalCase {
-  const char* name;
-  bool sessionEnd;
-  bool applicationStarts;
-};
-
-// A close request or the session's end that arrives while the jar is on its way: the download
-// goes on (on Linux the signal interrupts the wait for bytes) and the request is taken once the
-// loop runs again. At the end of the session no application is started.
-TEST(UpdateSignalTest, ASignalDuringTheDownloadIsHandledAfterIt) {
+// A close request or the session's end that arrives while the jar is on its way, with the server
+// stalled for 20 s in the middle of it: the loop keeps turning (under Windows every window of
+// the launcher answers the system's question whether the session may end), the transfer stops,
+// the part that came stays for the next run, and the launcher ends without starting the
+// application, long before the server would have sent the rest.
+TEST(UpdateSignalTest, ASignalDuringTheDownloadStopsItAndStartsNothing) {
+  struct SignalCase {
+    const char* name;
+    bool sessionEnd;
+  };
   const SignalCase cases[] = {
-      {"close request", false, true},
-      {"end of the session", true, false},
+      {"close request", false},
+      {"end of the session", true},
   };
   const std::string jar = JarBytes(2);
   const std::string response = Reply(jar);
   const std::size_t half = response.size() / 2;
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // The version on a connection of its own, then the jar in two halves with a pause between.
+    // The version on a connection of its own, then half the jar and a long stall.
     test::ScriptedServer server(
         {ServerScript{ServerStep::ReadBlankLine(),
                       ServerStep::Send("HTTP/1.1 200 OK\r\nConnection: close\r\n"
                                        "Content-Length: 2\r\n\r\n2\n"),
                       ServerStep::Close()},
          ServerScript{ServerStep::ReadBlankLine(), ServerStep::Send(response.substr(0, half)),
-                      ServerStep::Pause(1500), ServerStep::Send(response.substr(half)),
+                      ServerStep::Pause(20000), ServerStep::Send(response.substr(half)),
                       ServerStep::ReadBlankLine()}},
         60s);
     test::UpdateScenario scenario;
     scenario.Install("http://127.0.0.1:" + std::to_string(server.Port()) + "/", 1);
+    const fs::path partial = scenario.DataDir() / "AppRunner.tmp";
 
     test::ChildProcess launcher({scenario.install.Launcher()}, scenario.Environment());
     ASSERT_TRUE(launcher.Started());
+    // Inside the stall: the first half has been written.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (server.Received(1).find("GET /AppRunner.tmp") == std::string::npos &&
+    while (!(fs::exists(partial) && fs::file_size(partial) > 0) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
     }
-    ASSERT_NE(server.Received(1).find("GET /AppRunner.tmp"), std::string::npos);
-    std::this_thread::sleep_for(500ms);  // inside the server's pause
-    ASSERT_TRUE(launcher.SendCloseRequest(c.sessionEnd));
+    ASSERT_TRUE(fs::exists(partial)) << "the download did not start";
+    std::this_thread::sleep_for(500ms);
 
-    auto exitCode = launcher.Wait(60s);
-    ASSERT_TRUE(exitCode.has_value()) << "the launcher did not end";
+    const platform::EndSessionAnswers answers = launcher.AskEndSession(5000);
+    if (test::WindowsTarget()) {
+      EXPECT_GT(answers.windows, 0);
+      EXPECT_EQ(answers.agreed, answers.windows) << "a window did not answer during the download";
+    }
+    ASSERT_TRUE(launcher.SendCloseRequest(c.sessionEnd));
+    // A generous bound, far below the stall: only a stopped transfer ends the launcher in it.
+    auto exitCode = launcher.Wait(12s);
+    ASSERT_TRUE(exitCode.has_value()) << "the launcher did not end during the stall";
     EXPECT_EQ(*exitCode, 0);
-    // The download was not cut by the signal: the new jar is installed.
-    EXPECT_TRUE(ReadFile(scenario.DataDir() / "AppRunner.jar") == jar) << "no whole new jar";
-    // A started stub records its run on its own time.
-    auto runs = scenario.install.JavaRuns();
-    for (int i = 0; i < 100 && runs.empty() && c.applicationStarts; ++i) {
-      std::this_thread::sleep_for(100ms);
-      runs = scenario.install.JavaRuns();
-    }
-    if (c.applicationStarts) {
-      ASSERT_EQ(runs.size(), 1u);
-      EXPECT_TRUE(ReadFile(test::StartedJar(runs[0])) == jar) << "not the new jar started";
-    } else {
-      EXPECT_TRUE(runs.empty());
-    }
+
+    // Nothing installed, the part that came kept for resuming.
+    EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.jar"));
+    const std::string kept = ReadFile(partial);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_TRUE(kept.size() < jar.size() && jar.compare(0, kept.size(), kept) == 0)
+        << "the partial file is not the start of the jar";
+    const auto lines = test::ReadLogLines(scenario.DataDir() / kLogFileName);
+    EXPECT_TRUE(
+        test::FindEvent(lines, "download", {{"ok", "0"}, {"error", "The transfer was stopped"}}))
+        << test::DescribeLog(lines);
+    EXPECT_TRUE(test::EventsOf(lines, "java.start").empty()) << test::DescribeLog(lines);
+    // A stub started by mistake would record its run on its own time.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(scenario.install.JavaRuns().empty());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <deque>
 #include <map>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/timer_schedule.h"
@@ -24,6 +25,9 @@ struct TimerSink {
 namespace {
 
 struct LoopState {
+  // Other threads post too (a worker's completion): the queue has a lock of its own, and a post
+  // wakes the loop through the pipe.
+  std::mutex postedLock;
   std::deque<std::function<void()>> posted;
   bool quitPending = false;
   TimerSchedule schedule;
@@ -71,6 +75,7 @@ void TakeSignals() {
     while (read(state.wakeRead, buffer, sizeof buffer) > 0) {
     }
   }
+  std::lock_guard<std::mutex> guard(state.postedLock);
   if (sessionEndSignalled) {
     sessionEndSignalled = 0;
     state.posted.push_back([] {
@@ -116,9 +121,17 @@ void FinalizeEvents() {}
 EventOutcome DispatchNextEvent() {
   LoopState& state = State();
   TakeSignals();
-  if (!state.posted.empty()) {
-    std::function<void()> task = std::move(state.posted.front());
-    state.posted.pop_front();
+  std::function<void()> task;
+  bool taken = false;
+  {
+    std::lock_guard<std::mutex> guard(state.postedLock);
+    if (!state.posted.empty()) {
+      task = std::move(state.posted.front());
+      state.posted.pop_front();
+      taken = true;
+    }
+  }
+  if (taken) {
     if (task) task();
     return EventOutcome::Dispatched;
   }
@@ -142,7 +155,12 @@ EventOutcome DispatchNextEvent() {
 void WaitForEvent() {
   LoopState& state = State();
   TakeSignals();
-  if (!state.posted.empty() || state.quitPending || XEventPending() || TimerEventPending()) return;
+  bool posted = false;
+  {
+    std::lock_guard<std::mutex> guard(state.postedLock);
+    posted = !state.posted.empty();
+  }
+  if (posted || state.quitPending || XEventPending() || TimerEventPending()) return;
   int timeout = -1;
   if (auto due = state.schedule.NextDue()) {
     TimerSchedule::Millis wait = *due - Now();
@@ -164,7 +182,15 @@ void PostQuit() {
 
 void PostTask(std::function<void()> task) {
   LoopState& state = State();
-  state.posted.push_back(std::move(task));
+  {
+    std::lock_guard<std::mutex> guard(state.postedLock);
+    state.posted.push_back(std::move(task));
+  }
+  // A loop asleep in poll wakes up (a post from its own thread finds it awake anyway).
+  if (state.wakeWrite >= 0) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(state.wakeWrite, &byte, 1);
+  }
 }
 
 void SetApplicationHandlers(ApplicationHandlers handlers) {

@@ -189,6 +189,10 @@ void KillProcess(const ProcessInfo& info) {
   }
 }
 
+EndSessionAnswers AskEndSession(const ProcessInfo&, int) {
+  return {};
+}
+
 bool SendCloseRequest(const ProcessInfo& info, bool sessionEnd) {
   if (info.processId == 0 || !StillRunning(info)) return false;
   return kill(static_cast<pid_t>(info.processId), sessionEnd ? SIGHUP : SIGTERM) == 0;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace orvex::platform {
 
 namespace {
@@ -151,6 +153,32 @@ bool SendCloseRequest(const ProcessInfo& info, bool sessionEnd) {
   if (search.found == nullptr) return false;
   return PostMessageA(search.found, sessionEnd ? WM_ENDSESSION : WM_CLOSE, sessionEnd ? TRUE : 0,
                       0) != 0;
+}
+
+EndSessionAnswers AskEndSession(const ProcessInfo& info, int timeoutMs) {
+  struct Search {
+    DWORD processId;
+    std::vector<HWND> found;
+  } search{info.processId, {}};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == search->processId) search->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  EndSessionAnswers answers;
+  for (HWND hwnd : search.found) {
+    ++answers.windows;
+    DWORD_PTR result = 0;
+    const LRESULT sent =
+        SendMessageTimeoutA(hwnd, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                            static_cast<UINT>(timeoutMs), &result);
+    if (sent != 0 && result != 0) ++answers.agreed;
+  }
+  return answers;
 }
 
 void ReleaseProcess(ProcessInfo& info) {
