@@ -10,6 +10,7 @@
 #include "support/process_runner.h"
 #include "support/scripted_server.h"
 #include "support/update_scenario.h"
+#include "updater/digest_stream.h"
 
 namespace orvex {
 namespace {
@@ -20,10 +21,6 @@ using test::JarBytes;
 using test::ReadFile;
 using test::ServerScript;
 using test::ServerStep;
-
-std::string Reply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 
 // A close request or the session's end that arrives while the jar is on its way, with the server
 // stalled for 20 s in the middle of it: the loop keeps turning (under Windows every window of
@@ -40,15 +37,25 @@ TEST(UpdateSignalTest, ASignalDuringTheDownloadStopsItAndStartsNothing) {
       {"end of the session", true},
   };
   const std::string jar = JarBytes(2);
-  const std::string response = Reply(jar);
+  // Named with its size and digest and served with an ETag: a part of it can be continued.
+  const std::string response =
+      "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: " + std::to_string(jar.size()) +
+      "\r\n\r\n" + jar;
   const std::size_t half = response.size() / 2;
+  const std::string manifest = "2\nsize=" + std::to_string(jar.size()) +
+                               "\nsha256=" + Sha256Hex(jar.data(), jar.size()) + "\n";
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // The version on a connection of its own, then half the jar and a long stall.
+    // The version on a connection of its own; the request for the jar's end (to build it from
+    // the installed one) refused with a 200; then half the jar and a long stall.
     test::ScriptedServer server(
         {ServerScript{ServerStep::ReadBlankLine(),
+                      ServerStep::Send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                       std::to_string(manifest.size()) + "\r\n\r\n" + manifest),
+                      ServerStep::Close()},
+         ServerScript{ServerStep::ReadBlankLine(),
                       ServerStep::Send("HTTP/1.1 200 OK\r\nConnection: close\r\n"
-                                       "Content-Length: 2\r\n\r\n2\n"),
+                                       "Content-Length: 0\r\n\r\n"),
                       ServerStep::Close()},
          ServerScript{ServerStep::ReadBlankLine(), ServerStep::Send(response.substr(0, half)),
                       ServerStep::Pause(20000), ServerStep::Send(response.substr(half)),
@@ -86,6 +93,7 @@ TEST(UpdateSignalTest, ASignalDuringTheDownloadStopsItAndStartsNothing) {
     EXPECT_FALSE(kept.empty());
     EXPECT_TRUE(kept.size() < jar.size() && jar.compare(0, kept.size(), kept) == 0)
         << "the partial file is not the start of the jar";
+    EXPECT_TRUE(fs::exists(scenario.DataDir() / "AppRunner.tmp.resume"));
     const auto lines = test::ReadLogLines(scenario.DataDir() / kLogFileName);
     EXPECT_TRUE(
         test::FindEvent(lines, "download", {{"ok", "0"}, {"error", "The transfer was stopped"}}))

@@ -13,6 +13,7 @@
 #include "support/process_runner.h"
 #include "support/scripted_server.h"
 #include "support/update_scenario.h"
+#include "updater/digest_stream.h"
 
 namespace orvex {
 namespace {
@@ -32,17 +33,35 @@ std::string Reply(const std::string& body) {
 }
 
 // The version, then the jar with a stall of `stallMs` in its middle; later connections get the
-// version again.
-std::vector<ServerScript> SlowJar(const std::string& jar, int stallMs) {
-  const std::string response = Reply(jar);
+// version again. A resumable jar is named with its size and digest in the manifest and comes
+// with an ETag; the launcher then first asks for its end (to build it from the installed jar),
+// which this server refuses with a 200, so the whole download follows on the next connection.
+std::vector<ServerScript> SlowJar(const std::string& jar, int stallMs, bool resumable = false) {
+  const std::string response = resumable ? "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: " +
+                                               std::to_string(jar.size()) + "\r\n\r\n" + jar
+                                         : Reply(jar);
   const std::size_t half = response.size() / 2;
-  const ServerScript version{ServerStep::ReadBlankLine(), ServerStep::Send(kVersionTwo),
-                             ServerStep::Close()};
-  return {version,
-          ServerScript{ServerStep::ReadBlankLine(), ServerStep::Send(response.substr(0, half)),
-                       ServerStep::Pause(stallMs), ServerStep::Send(response.substr(half)),
-                       ServerStep::ReadBlankLine()},
-          version};
+  const std::string manifest = "2\nsize=" + std::to_string(jar.size()) +
+                               "\nsha256=" + Sha256Hex(jar.data(), jar.size()) + "\n";
+  const ServerScript version{
+      ServerStep::ReadBlankLine(),
+      ServerStep::Send(resumable ? "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                       std::to_string(manifest.size()) + "\r\n\r\n" + manifest
+                                 : kVersionTwo),
+      ServerStep::Close()};
+  std::vector<ServerScript> scripts{version};
+  if (resumable) {
+    scripts.push_back(ServerScript{
+        ServerStep::ReadBlankLine(),
+        ServerStep::Send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"),
+        ServerStep::Close()});
+  }
+  scripts.push_back(
+      ServerScript{ServerStep::ReadBlankLine(), ServerStep::Send(response.substr(0, half)),
+                   ServerStep::Pause(stallMs), ServerStep::Send(response.substr(half)),
+                   ServerStep::ReadBlankLine()});
+  scripts.push_back(version);
+  return scripts;
 }
 
 // Waits for the stub Java's first start; its runs, possibly none.
@@ -127,7 +146,7 @@ TEST(UpdateWaitMaxTest, AStagedJarThatNoLongerMatchesIsDropped) {
 // application: stopped at once (long before the server's stall ends), its part kept for resuming.
 TEST(UpdateWaitMaxTest, TheLaunchersEndStopsTheDownloadBehindTheApplication) {
   const std::string jar = JarBytes(2);
-  test::ScriptedServer server(SlowJar(jar, 60000), 120s);
+  test::ScriptedServer server(SlowJar(jar, 60000, true), 120s);
   test::UpdateScenario scenario;
   scenario.Install("http://127.0.0.1:" + std::to_string(server.Port()) + "/", 1, 1, "waitMax=1\n");
   test::ChildProcess launcher({scenario.install.Launcher()}, scenario.Environment());
@@ -140,6 +159,8 @@ TEST(UpdateWaitMaxTest, TheLaunchersEndStopsTheDownloadBehindTheApplication) {
   const std::string kept = ReadFile(scenario.DataDir() / "AppRunner.tmp");
   EXPECT_FALSE(kept.empty());
   EXPECT_TRUE(kept.size() < jar.size() && jar.compare(0, kept.size(), kept) == 0);
+  // With what it belongs to, so the next start asks only for the rest.
+  EXPECT_TRUE(fs::exists(scenario.DataDir() / "AppRunner.tmp.resume"));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.jar.staged"));
   EXPECT_FALSE(fs::exists(scenario.DataDir() / "AppRunner.jar"));
   const auto lines = test::ReadLogLines(scenario.DataDir() / kLogFileName);

@@ -17,6 +17,7 @@
 #include "updater/digest_stream.h"
 #include "updater/download_worker.h"
 #include "updater/jar_download.h"
+#include "updater/partial_record.h"
 #include "updater/staged_update.h"
 
 namespace orvex {
@@ -67,7 +68,8 @@ TEST(DownloadWorkerTest, TheEndWakesTheLoopAndAStopEndsTheJob) {
 TEST(DownloadStopTest, AStoppedDownloadKeepsWhatCame) {
   const std::string jar = test::JarBytes(2);
   const std::string head =
-      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(jar.size()) + "\r\n\r\n";
+      "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: " + std::to_string(jar.size()) +
+      "\r\n\r\n";
   const std::size_t half = jar.size() / 2;
   test::ScriptedServer server(
       test::ServerScript{ServerStep::ReadBlankLine(), ServerStep::Send(head + jar.substr(0, half)),
@@ -84,6 +86,8 @@ TEST(DownloadStopTest, AStoppedDownloadKeepsWhatCame) {
   request.targetFile = dir.Dir() + "AppRunner.tmp";
   request.sizeLimit = 1 << 24;
   request.expectedSize = static_cast<std::int64_t>(jar.size());
+  // Named with its digest and served with an ETag: a part of it can be continued.
+  request.expectedSha256 = Sha256Hex(jar.data(), jar.size());
   std::atomic<std::int64_t> written{0};
   std::thread stopper([&] {
     // Once the first half is in, inside the stall.
@@ -109,6 +113,7 @@ TEST(DownloadStopTest, AStoppedDownloadKeepsWhatCame) {
   ASSERT_TRUE(fs::exists(request.targetFile));
   const std::string kept = test::ReadFile(request.targetFile);
   EXPECT_EQ(kept, jar.substr(0, half));
+  EXPECT_TRUE(fs::exists(PartialRecordFile(request.targetFile)));
   server.Stop();
 }
 
