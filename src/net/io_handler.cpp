@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 
 #include "core/clock.h"
@@ -163,7 +164,9 @@ std::string TNetIOHandlerStack::LookUp(const std::string& Host, int& limit, std:
     code = LookupHost(Host, family, found);
   } else {
     TNetLookupThread lookup(Host, family, LookupHost);
-    if (!lookup.WaitFor(limit)) RaiseConnectTimeout();
+    if (!WaitUnlessStopped([&lookup](int ms) { return lookup.WaitFor(ms); }, limit)) {
+      RaiseConnectTimeout();
+    }
     code = lookup.Code();
     found = lookup.Address();
     if (limit > 0) {
@@ -178,9 +181,41 @@ std::string TNetIOHandlerStack::LookUp(const std::string& Host, int& limit, std:
                                   IPVersion);
 }
 
+bool TNetIOHandlerStack::WaitUnlessStopped(const std::function<bool(int)>& waitFor, int timeoutMs) {
+  if (Bounds == nullptr || !Bounds->CanBeStopped()) return waitFor(timeoutMs);
+  // With a stop flag the wait goes in slices, so a launcher that is closed or whose session ends
+  // is not held for the connect limit by a silent server or a slow name lookup.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (Bounds->StopRequested()) {
+      Close();
+      throw ENetTransferStopped(kTextTransferStopped);
+    }
+    int slice = static_cast<int>(TNetTransferBounds::kStopCheckMs);
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return waitFor(0);
+      slice = static_cast<int>(std::min<std::int64_t>(left, slice));
+    }
+    if (waitFor(slice)) return true;
+  }
+}
+
 void TNetIOHandlerStack::ConnectWithTimeout(int timeout) {
   TNetConnectThread thread(*binding_);
-  if (!thread.WaitFor(timeout < 0 ? -1 : timeout)) {
+  bool done = false;
+  try {
+    done = WaitUnlessStopped([&thread](int ms) { return thread.WaitFor(ms); },
+                             timeout < 0 ? -1 : timeout);
+  } catch (...) {
+    Close();
+    thread.Join();
+    throw;
+  }
+  if (!done) {
     // Closing the socket makes the pending connect fail; the thread is joined before raising.
     Close();
     thread.Join();

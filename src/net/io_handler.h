@@ -99,6 +99,9 @@ class TNetIOHandlerStack : public TNetComponent, public TNetByteSource {
  private:
   void ConnectSocket();
   void ConnectWithTimeout(int timeout);
+  // `waitFor(ms)` (true once what it waits for is done) for at most `timeoutMs` (< 0: no limit);
+  // a stop asked for through the bounds ends it within kStopCheckMs with ENetTransferStopped.
+  bool WaitUnlessStopped(const std::function<bool(int)>& waitFor, int timeoutMs);
   std::string LookUp(const std::string& host, int& limit, std::int64_t started);
   // The connect's limit in ms (0: on the caller's thread, -1: on a thread without limit),
   // shortened to what the exchange's total limit leaves.

@@ -28,6 +28,8 @@ class TNetTransferBounds {
   // Turns both bounds and the stop flag off.
   void Stop();
   bool Active() const { return deadline_ > 0 || min_bytes_ > 0 || stop_ != nullptr; }
+  // Whether the exchange has a stop flag at all.
+  bool CanBeStopped() const { return stop_ != nullptr; }
   // Whether the exchange's stop flag is set.
   bool StopRequested() const { return stop_ != nullptr && stop_->load(); }
 

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/clock.h"
 #include "net/exceptions.h"
 #include "net/io_handler.h"
 #include "net/tcp_client.h"
 #include "net_fixture.h"
+#include "support/expect_failure.h"
 
 namespace orvex {
 namespace {
@@ -94,6 +97,40 @@ TEST(ConnectLimitTest, NameLookupRunsInsideTheConnectLimit) {
     resolver->changed.notify_all();
     EXPECT_TRUE(resolver->changed.wait_for(guard, 5s, [&] { return resolver->finished == 1; }));
   }
+}
+
+// A launcher closed while it looks the server's name up is not held for the connect limit: the
+// stop flag ends the wait with its own failure.
+TEST(ConnectLimitTest, AStopEndsAHangingLookup) {
+  Reaper reaper;
+  auto resolver = std::make_shared<SlowResolver>();
+  {
+    TNetTCPClient client;
+    auto handler = std::make_unique<TNetIOHandlerStack>();
+    handler->LookupHost = SlowLookup(resolver, 20000ms);
+    client.SetIOHandler(std::move(handler));
+    client.SetHost("update.example");
+    client.SetPort(1);
+    client.SetConnectTimeout(20000);
+    std::atomic<bool> stop{false};
+    client.TransferBounds().Start(NowMs(), 0, 0, 0, &stop);
+    std::thread stopper([&stop] {
+      std::this_thread::sleep_for(300ms);
+      stop = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::FailsWith<ENetTransferStopped>([&] { client.Connect(); },
+                                                     "The transfer was stopped"));
+    stopper.join();
+    // A generous bound, far below the lookup's 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(client.Connected());
+    client.TransferBounds().Stop();
+  }
+  std::unique_lock<std::mutex> guard(resolver->lock);
+  resolver->open = true;
+  resolver->changed.notify_all();
+  EXPECT_TRUE(resolver->changed.wait_for(guard, 5s, [&] { return resolver->finished == 1; }));
 }
 
 }  // namespace
