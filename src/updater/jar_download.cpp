@@ -26,6 +26,19 @@ ORVEX_EXCEPTION_CLASS(EResumeRefused, Exception);
 // The kept part could not be read back into the digest.
 ORVEX_EXCEPTION_CLASS(EKeptUnreadable, Exception);
 
+// The launcher asked the transfer to stop (closed, the session ending).
+bool IsStop(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EAbort&) {
+    return true;
+  } catch (const ENetTransferStopped&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The failures that cut a transfer short without saying anything against the bytes already on
 // the disk: the connection lost or never made, a silent or too slow server, a stop asked for.
 bool IsCut(const std::exception_ptr& failure) {
@@ -43,25 +56,8 @@ bool IsCut(const std::exception_ptr& failure) {
     return true;
   } catch (const ENetConnectException&) {
     return true;
-  } catch (const EAbort&) {
-    return true;
-  } catch (const ENetTransferStopped&) {
-    return true;
   } catch (...) {
-    return false;
-  }
-}
-
-// The launcher asked the transfer to stop (closed, the session ending).
-bool IsStop(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const EAbort&) {
-    return true;
-  } catch (const ENetTransferStopped&) {
-    return true;
-  } catch (...) {
-    return false;
+    return IsStop(failure);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "net/stack.h"
+#include "support/scripted_server.h"
 
 namespace orvex::test {
 namespace {
@@ -65,20 +66,7 @@ std::string ContentRange(const Span& span, std::int64_t size) {
 
 RangeServer::RangeServer(std::string file, RangeServerOptions options)
     : file_(std::move(file)), options_(std::move(options)) {
-  TNetStack::AcquireStack();
-  listener_ = platform::OpenStreamSocket(platform::AddressFamily::IPv4);
-  if (listener_ == platform::kInvalidSocket) throw std::runtime_error("server: no socket");
-  platform::SocketAddress address;
-  address.bytes[0] = 127;
-  address.bytes[3] = 1;
-  platform::SetReuseAddress(listener_);
-  if (platform::BindSocket(listener_, address) != 0 || platform::ListenSocket(listener_, 16) != 0 ||
-      platform::LocalAddress(listener_, address) != 0) {
-    platform::CloseSocket(listener_);
-    TNetStack::ReleaseStack();
-    throw std::runtime_error("server: cannot listen");
-  }
-  port_ = address.port;
+  listener_ = ListenOnLoopback(port_);
   thread_ = std::thread([this] { Run(); });
 }
 

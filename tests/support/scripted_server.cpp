@@ -10,23 +10,31 @@ namespace {
 constexpr int kSliceMs = 20;  // waits are cut into slices so Stop() is noticed quickly
 }
 
-ScriptedServer::ScriptedServer(std::vector<ServerScript> scripts,
-                               std::chrono::milliseconds lifetime)
-    : scripts_(std::move(scripts)), deadline_(std::chrono::steady_clock::now() + lifetime) {
+platform::SocketHandle ListenOnLoopback(int& port) {
   TNetStack::AcquireStack();  // starts the platform socket library where one is needed
-  listener_ = platform::OpenStreamSocket(platform::AddressFamily::IPv4);
-  if (listener_ == platform::kInvalidSocket) throw std::runtime_error("server: no socket");
+  const platform::SocketHandle listener = platform::OpenStreamSocket(platform::AddressFamily::IPv4);
+  if (listener == platform::kInvalidSocket) {
+    TNetStack::ReleaseStack();
+    throw std::runtime_error("server: no socket");
+  }
   platform::SocketAddress address;
   address.bytes[0] = 127;
   address.bytes[3] = 1;
-  platform::SetReuseAddress(listener_);
-  if (platform::BindSocket(listener_, address) != 0 || platform::ListenSocket(listener_, 16) != 0 ||
-      platform::LocalAddress(listener_, address) != 0) {
-    platform::CloseSocket(listener_);
+  platform::SetReuseAddress(listener);
+  if (platform::BindSocket(listener, address) != 0 || platform::ListenSocket(listener, 16) != 0 ||
+      platform::LocalAddress(listener, address) != 0) {
+    platform::CloseSocket(listener);
     TNetStack::ReleaseStack();
     throw std::runtime_error("server: cannot listen");
   }
-  port_ = address.port;
+  port = address.port;
+  return listener;
+}
+
+ScriptedServer::ScriptedServer(std::vector<ServerScript> scripts,
+                               std::chrono::milliseconds lifetime)
+    : scripts_(std::move(scripts)), deadline_(std::chrono::steady_clock::now() + lifetime) {
+  listener_ = ListenOnLoopback(port_);
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -40,6 +40,11 @@ using ServerScript = std::vector<ServerStep>;
 // A server on 127.0.0.1 (port chosen by the system) on its own thread. Each accepted
 // connection plays the next script (the last one repeats). It records what each connection
 // received and stops after its lifetime ends, when destroyed or on Stop().
+// A socket listening on 127.0.0.1 at a port the system picks, which goes to `port`; takes a
+// reference on the socket library, which the caller gives back with TNetStack::ReleaseStack()
+// after closing the socket. Throws std::runtime_error when it cannot listen.
+platform::SocketHandle ListenOnLoopback(int& port);
+
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::vector<ServerScript> scripts,

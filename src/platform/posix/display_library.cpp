@@ -1,45 +1,17 @@
 #include "platform/posix/display_library.h"
 
-#include <dlfcn.h>
+#include "platform/posix/library_table.h"
 
 namespace orvex::platform {
 
 namespace {
 
-// One library's outcome: the table when every entry point was found, else the reason.
 template <typename Table>
-struct Loaded {
-  Table table;
-  bool ok = false;
-  std::string error;
-};
+using Loaded = LoadedLibrary<Table>;
 
-// Opens `file` and fills the table; `fill` looks up each entry point through `find`.
 template <typename Table, typename Fill>
 Loaded<Table> Open(const char* file, Fill fill) {
-  Loaded<Table> loaded;
-  // The handle is kept for the life of the process: the table's pointers lead into it, and
-  // libX11 keeps its connections and error handler in its own state.
-  void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* reason = dlerror();
-    loaded.error = std::string(file) + " cannot be loaded" +
-                   (reason ? std::string(": ") + reason : std::string());
-    return loaded;
-  }
-  std::string missing;
-  auto find = [&](const char* name) -> void* {
-    void* symbol = dlsym(handle, name);
-    if (!symbol && missing.empty()) missing = name;
-    return symbol;
-  };
-  fill(loaded.table, find);
-  if (!missing.empty()) {
-    loaded.error = std::string(file) + " lacks " + missing;
-    return loaded;
-  }
-  loaded.ok = true;
-  return loaded;
+  return OpenLibraryTable<Table>(file, file, fill);
 }
 
 #define ORVEX_DISPLAY_FIND(name) table.name = reinterpret_cast<decltype(table.name)>(find(#name));
