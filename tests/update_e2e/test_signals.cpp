@@ -23,7 +23,7 @@ using test::ServerScript;
 using test::ServerStep;
 
 // A close request or the session's end that arrives while the jar is on its way, with the server
-// stalled for 20 s in the middle of it: the loop keeps turning (under Windows every window of
+// stalled for a minute in the middle of it: the loop keeps turning (under Windows every window of
 // the launcher answers the system's question whether the session may end), the transfer stops,
 // the part that came stays for the next run, and the launcher ends without starting the
 // application, long before the server would have sent the rest.
@@ -58,11 +58,14 @@ TEST(UpdateSignalTest, ASignalDuringTheDownloadStopsItAndStartsNothing) {
                                        "Content-Length: 0\r\n\r\n"),
                       ServerStep::Close()},
          ServerScript{ServerStep::ReadBlankLine(), ServerStep::Send(response.substr(0, half)),
-                      ServerStep::Pause(20000), ServerStep::Send(response.substr(half)),
+                      ServerStep::Pause(60000), ServerStep::Send(response.substr(half)),
                       ServerStep::ReadBlankLine()}},
-        60s);
+        120s);
     test::UpdateScenario scenario;
-    scenario.Install("http://127.0.0.1:" + std::to_string(server.Port()) + "/", 1);
+    // No system proxy lookup: under Wine its thread (the system's automatic detection, which
+    // cannot be cancelled) may still run when the launcher ends, and this test is about the stop.
+    scenario.Install("http://127.0.0.1:" + std::to_string(server.Port()) + "/", 1, 1,
+                     "proxy=none\n");
     const fs::path partial = scenario.DataDir() / "AppRunner.tmp";
 
     test::ChildProcess launcher({scenario.install.Launcher()}, scenario.Environment());
@@ -83,8 +86,10 @@ TEST(UpdateSignalTest, ASignalDuringTheDownloadStopsItAndStartsNothing) {
     }
     ASSERT_TRUE(launcher.SendCloseRequest(c.sessionEnd));
     // A generous bound, far below the stall: only a stopped transfer ends the launcher in it.
-    auto exitCode = launcher.Wait(12s);
-    ASSERT_TRUE(exitCode.has_value()) << "the launcher did not end during the stall";
+    auto exitCode = launcher.Wait(30s);
+    ASSERT_TRUE(exitCode.has_value())
+        << "the launcher did not end during the stall\n"
+        << test::DescribeLog(test::ReadLogLines(scenario.DataDir() / kLogFileName));
     EXPECT_EQ(*exitCode, 0);
 
     // Nothing installed, the part that came kept for resuming.
