@@ -81,6 +81,18 @@ void FindStrayLines(const std::string& text, TSettingFindings& findings) {
 }
 
 // ReadNumber that tells a value that is there but does not read.
+// An [UPDATE] number outside what its key allows: a finding, and the default takes its place.
+void RefuseOutOfRange(std::int32_t& value, const char* key, std::int32_t fallback,
+                      TSettingFindings& findings) {
+  findings.Add({SettingProblem::kOutOfRange,
+                "UPDATE",
+                key,
+                std::to_string(value),
+                std::to_string(fallback),
+                {}});
+  value = fallback;
+}
+
 std::int32_t ReadNumber(const TIniSnapshot& ini, const char* section, const char* key,
                         std::int32_t fallback, TSettingFindings& findings) {
   const std::optional<std::string> text = FindIniValue(ini.Text(), section, key);
@@ -113,13 +125,7 @@ SetupReading ReadSetupFile(const std::string& path) {
   update.version = ReadNumber(ini, "UPDATE", "version", defaults.version, findings);
   update.maxSizeMiB = ReadNumber(ini, "UPDATE", "maxSize", defaults.maxSizeMiB, findings);
   if (update.maxSizeMiB <= 0) {
-    findings.Add({SettingProblem::kOutOfRange,
-                  "UPDATE",
-                  "maxSize",
-                  std::to_string(update.maxSizeMiB),
-                  std::to_string(defaults.maxSizeMiB),
-                  {}});
-    update.maxSizeMiB = defaults.maxSizeMiB;
+    RefuseOutOfRange(update.maxSizeMiB, "maxSize", defaults.maxSizeMiB, findings);
   }
   update.publicKey = ini.ReadText("UPDATE", "publicKey", defaults.publicKey);
   update.caFile = ini.ReadText("UPDATE", "caFile", defaults.caFile);
@@ -127,13 +133,7 @@ SetupReading ReadSetupFile(const std::string& path) {
   update.maxVersion = ReadNumber(ini, "UPDATE", "maxVersion", defaults.maxVersion, findings);
   update.waitMaxSeconds = ReadNumber(ini, "UPDATE", "waitMax", defaults.waitMaxSeconds, findings);
   if (update.waitMaxSeconds < 0) {
-    findings.Add({SettingProblem::kOutOfRange,
-                  "UPDATE",
-                  "waitMax",
-                  std::to_string(update.waitMaxSeconds),
-                  std::to_string(defaults.waitMaxSeconds),
-                  {}});
-    update.waitMaxSeconds = defaults.waitMaxSeconds;
+    RefuseOutOfRange(update.waitMaxSeconds, "waitMax", defaults.waitMaxSeconds, findings);
   }
   reading.findings = findings.List();
   return reading;
